@@ -1,0 +1,30 @@
+#include "cli/batch_operations.h"
+
+#include "engine/passthrough_kernel.h"
+
+namespace korvi::cli {
+namespace {
+
+bool PreparePassthrough(const ApplyOptions&, const SourceInfo&, PreparedRun& run, platform::Prompter&) {
+    engine::RegisterKernel(engine::kOpPassthrough, engine::PassthroughKernel);
+    run.type = engine::kOpPassthrough;
+    return true;
+}
+
+}  // namespace
+
+const std::vector<BatchOperation>& BatchOperations() {
+    static const std::vector<BatchOperation> list = {
+        // Copies the range unchanged: for measuring the engine itself.
+        {"passthrough", PreparePassthrough, {}, {}},
+    };
+    return list;
+}
+
+const BatchOperation* FindBatchOperation(const std::string& name) {
+    for (const auto& op : BatchOperations())
+        if (name == op.name) return &op;
+    return nullptr;
+}
+
+}  // namespace korvi::cli

@@ -1,0 +1,212 @@
+// korvi-batch: the engine and kernels from the command line.
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "audio/devices.h"
+#include "cli/batch_operations.h"
+#include "engine/run_filter.h"
+#include "platform/event_loop.h"
+#include "platform/prompter.h"
+#include "platform/settings.h"
+#include "wavefile/block_stream.h"
+#include "wavefile/wave_file.h"
+
+using namespace korvi;
+
+namespace {
+
+void Usage() {
+    std::fputs(
+        "usage:\n"
+        "  korvi-batch info FILE\n"
+        "  korvi-batch apply OPERATION [options] SOURCE DEST\n"
+        "      --values v1,...,v11   the dialog's preset record\n"
+        "      --preset NAME         a stored preset (--presets-file PATH to name the file)\n"
+        "      --start BYTES --end BYTES   the range of the source (data bytes)\n"
+        "      --sync                write into DEST at the range's own position\n"
+        "      --bypass              pass the source through unprocessed\n"
+        "      --yes | --no          answer every question\n"
+        "  korvi-batch devices\n"
+        "operations:",
+        stderr);
+    for (const auto& op : cli::BatchOperations()) std::fprintf(stderr, " %s", op.name);
+    std::fputs("\n", stderr);
+}
+
+bool ParseInt64(const char* text, int64_t& out) {
+    char* end = nullptr;
+    errno = 0;
+    long long v = std::strtoll(text, &end, 10);
+    if (errno || end == text || *end) return false;
+    out = v;
+    return true;
+}
+
+bool ParseIntList(const std::string& text, std::vector<int>& out) {
+    out.clear();
+    size_t at = 0;
+    while (at <= text.size()) {
+        size_t comma = text.find(',', at);
+        std::string item = text.substr(at, comma == std::string::npos ? std::string::npos : comma - at);
+        int64_t v;
+        if (!ParseInt64(item.c_str(), v) || v < INT32_MIN || v > INT32_MAX) return false;
+        out.push_back(static_cast<int>(v));
+        if (comma == std::string::npos) break;
+        at = comma + 1;
+    }
+    return !out.empty();
+}
+
+int CmdInfo(int argc, char** argv) {
+    if (argc != 1) {
+        Usage();
+        return 2;
+    }
+    platform::CliPrompter prompter(platform::CliPrompter::Policy::None);
+    uint32_t bytes = 0, rate = 0;
+    int channels = 0;
+    int rc = wavefile::GetWaveInfo(&prompter, argv[0], bytes, channels, rate);
+    if (rc != 0) return rc;
+    std::printf("channels=%d rate=%u bytes=%u ms=%lld\n", channels, rate, bytes,
+                static_cast<long long>(wavefile::WaveDurationMs(bytes, channels, rate)));
+    return 0;
+}
+
+int CmdDevices() {
+    std::printf("output devices:\n");
+    for (const auto& d : audio::OutputDevices()) std::printf("  %d: %s\n", d.index, d.name.c_str());
+    std::printf("input devices:\n");
+    for (const auto& d : audio::InputDevices()) std::printf("  %d: %s\n", d.index, d.name.c_str());
+    return 0;
+}
+
+int CmdApply(int argc, char** argv) {
+    if (argc < 1) {
+        Usage();
+        return 2;
+    }
+    const cli::BatchOperation* op = cli::FindBatchOperation(argv[0]);
+    if (!op) {
+        std::fprintf(stderr, "korvi-batch: unknown operation '%s'\n", argv[0]);
+        Usage();
+        return 2;
+    }
+    cli::ApplyOptions options;
+    options.operation = argv[0];
+    engine::RunRequest request;
+    auto policy = platform::CliPrompter::Policy::None;
+    bool bypass = false;
+    std::vector<std::string> positional;
+    for (int i = 1; i < argc; ++i) {
+        std::string a = argv[i];
+        auto needValue = [&](const char* what) -> const char* {
+            if (i + 1 >= argc) {
+                std::fprintf(stderr, "korvi-batch: %s needs a value\n", what);
+                return nullptr;
+            }
+            return argv[++i];
+        };
+        if (a == "--values") {
+            const char* v = needValue("--values");
+            std::vector<int> values;
+            if (!v || !ParseIntList(v, values) || values.size() > 11) {
+                std::fprintf(stderr, "korvi-batch: --values takes up to eleven comma-separated integers\n");
+                return 2;
+            }
+            options.values = values;
+        } else if (a == "--preset") {
+            const char* v = needValue("--preset");
+            if (!v) return 2;
+            options.preset = v;
+        } else if (a == "--presets-file") {
+            const char* v = needValue("--presets-file");
+            if (!v) return 2;
+            options.presetsFile = v;
+        } else if (a == "--start" || a == "--end") {
+            const char* v = needValue(a.c_str());
+            int64_t n;
+            if (!v || !ParseInt64(v, n) || n < 0 || n > UINT32_MAX) {
+                std::fprintf(stderr, "korvi-batch: %s takes a byte offset\n", a.c_str());
+                return 2;
+            }
+            (a == "--start" ? request.start : request.end) = n;
+        } else if (a == "--sync") {
+            request.sync = true;
+        } else if (a == "--yes") {
+            policy = platform::CliPrompter::Policy::Yes;
+        } else if (a == "--no") {
+            policy = platform::CliPrompter::Policy::No;
+        } else if (a == "--bypass") {
+            bypass = true;
+        } else if (a == "--keep-residue") {
+            options.keepResidue = true;
+        } else if (a.rfind("--", 0) == 0) {
+            std::string name = a.substr(2);
+            bool isOption = false, isFlag = false;
+            for (const auto& o : op->extraOptions) isOption |= o == name;
+            for (const auto& f : op->extraFlags) isFlag |= f == name;
+            if (isFlag) {
+                options.extra[name] = "1";
+            } else if (isOption) {
+                const char* v = needValue(a.c_str());
+                if (!v) return 2;
+                options.extra[name] = v;
+            } else {
+                std::fprintf(stderr, "korvi-batch: unknown option '%s' for %s\n", a.c_str(), op->name);
+                return 2;
+            }
+        } else {
+            positional.push_back(a);
+        }
+    }
+    if (positional.size() != 2) {
+        std::fprintf(stderr, "korvi-batch: apply needs SOURCE and DEST\n");
+        return 2;
+    }
+
+    platform::QueueEventLoop loop;
+    platform::CliPrompter prompter(policy);
+    platform::Settings settings;
+    engine::Services services{loop, prompter, settings};
+
+    cli::SourceInfo source;
+    wavefile::GetWaveInfo(nullptr, positional[0], source.dataBytes, source.channels, source.rate);
+    cli::PreparedRun prepared;
+    if (!op->prepare(options, source, prepared, prompter)) {
+        std::fprintf(stderr, "result=%d\n", -1);
+        return 1;
+    }
+    request.type = prepared.type;
+    request.channelMode = prepared.channelMode >= 0 ? prepared.channelMode : (source.channels == 2 ? 3 : 0);
+    request.params = prepared.params;
+    request.source = positional[0];
+    request.destination = positional[1];
+    request.opData = prepared.model.get();
+    engine::gRun.bypass = bypass ? 1 : 0;
+    engine::gRun.keepResidue = options.keepResidue ? 1 : 0;
+
+    int result = engine::RunOperationOnFiles(services, request);
+    bool completed = result == 0 && engine::gRun.completed;
+    if (wavefile::gStream.clip) std::fprintf(stderr, "clipped=1\n");
+    std::fprintf(stderr, "result=%d\n", result);
+    return completed ? 0 : (result ? result : 1);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 2 || !std::strcmp(argv[1], "--help") || !std::strcmp(argv[1], "-h")) {
+        Usage();
+        return argc < 2 ? 2 : 0;
+    }
+    std::string cmd = argv[1];
+    if (cmd == "info") return CmdInfo(argc - 2, argv + 2);
+    if (cmd == "apply") return CmdApply(argc - 2, argv + 2);
+    if (cmd == "devices") return CmdDevices();
+    std::fprintf(stderr, "korvi-batch: unknown command '%s'\n", cmd.c_str());
+    Usage();
+    return 2;
+}

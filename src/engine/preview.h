@@ -1,0 +1,29 @@
+// The seam between the engine and the wave-output device for previews. The
+// audio library installs the real output; without one, previews cannot start.
+#pragma once
+#include <cstdint>
+
+#include "engine/run_state.h"
+#include "wavefile/wave_file.h"
+
+namespace korvi::engine {
+
+class PreviewOutput {
+public:
+    virtual ~PreviewOutput() = default;
+    // Opens the device paused with the destination format; 0 on success.
+    virtual int Open(Services& services, const wavefile::PcmWaveFormat& format, uint32_t rangeBytes) = 0;
+    // Queues the current buffer (last = 1: only what was written) and makes a
+    // fresh one current in gStream.pvNext / pvEnd; 0 = the preview must stop.
+    virtual int Submit(int last) = 0;
+    // Stops and closes the device, returning every buffer.
+    virtual void Stop() = 0;
+};
+
+void SetPreviewOutput(PreviewOutput* output);
+PreviewOutput* GetPreviewOutput();
+
+int OpenPreviewOutput(Services& services, const wavefile::PcmWaveFormat& format, uint32_t rangeBytes);
+void StopPreviewOutput();
+
+}  // namespace korvi::engine

@@ -1,0 +1,251 @@
+#include "engine/run_filter.h"
+
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <new>
+
+#include "engine/audio_state.h"
+#include "engine/fp_check.h"
+#include "engine/kernels.h"
+#include "engine/preview.h"
+#include "engine/progress.h"
+#include "platform/event_loop.h"
+#include "platform/file_system.h"
+#include "platform/prompter.h"
+#include "platform/settings.h"
+#include "wavefile/block_stream.h"
+
+namespace korvi::engine {
+
+using platform::Answer;
+using platform::Buttons;
+using platform::Icon;
+using wavefile::gStream;
+
+namespace {
+
+constexpr const char* kCaption = "Korvi32";
+constexpr size_t kScratchBytes = 65568;
+
+bool SameFile(const std::string& a, const std::string& b) {
+    struct stat sa {}, sb {};
+    if (::stat(a.c_str(), &sa) != 0 || ::stat(b.c_str(), &sb) != 0) return false;
+    return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+}
+
+// Everything a run holds, released on every way out.
+class RunScope {
+public:
+    RunScope(Services& services) : services_(services) {
+        gRun.busy = 1;
+        gRun.services = &services;
+        gStream.loop = &services.loop;
+    }
+    ~RunScope() {
+        if (previewOpen) StopPreviewOutput();
+        progress.reset();
+        gStream.raw = {};
+        gStream.samples = {};
+        gRun.scratch = {};
+        gStream.pvNext = gStream.pvEnd = nullptr;
+        // A destination given up early still gets sizes that match its data.
+        if (destination.IsOpen()) {
+            wavefile::FinishWaveFile(destination, false);
+            destination.Close();
+        }
+        if (source.IsOpen()) source.Close();
+        gRun.keepResidue = 0;
+        gRun.busy = 0;
+        gRun.services = nullptr;
+    }
+    void Message(const std::string& text) { services_.prompter.Message(text, kCaption, Icon::Warning); }
+
+    wavefile::WaveFile source;
+    wavefile::WaveFile destination;
+    std::unique_ptr<ProgressWindow> progress;
+    bool previewOpen = false;
+
+private:
+    Services& services_;
+};
+
+}  // namespace
+
+int RunFilter(Services& services, const std::string& sourcePath, const std::string& destinationPath, bool preview,
+              int type, void* opData) {
+    gStream.cancel = 0;
+    gStream.clip = 0;
+    gRun.operationType = type;
+    gRun.producedBytes = 0;
+    gRun.completed = false;
+    ResetMathErrors();
+
+    if (AudioBusyPlaying()) return kRunRefused;
+    if (gRun.busy) {
+        gStream.cancel = 1;  // a second request stops the running one
+        return kRunRefused;
+    }
+    RunScope run(services);
+    gStream.loopPreview = services.settings.ReadInt("Settings", "LoopPreview", 1);
+
+    try {
+        gStream.raw.assign(wavefile::kBlockBytes, 0);
+        gStream.samples.assign(wavefile::kSampleBufferInts, 0);
+        gRun.scratch.assign(kScratchBytes, 0);
+    } catch (const std::bad_alloc&) {
+        run.Message("Cannot Allocate global memory");
+        return kRunNoMemory;
+    }
+
+    if (wavefile::OpenWaveFile(sourcePath, run.source, wavefile::WaveAccess::Read) != wavefile::kWaveOk) {
+        if (!gStream.cancel) run.Message("Cannot read input WAVE file");
+        return kRunSourceFailed;
+    }
+
+    const bool toFile = !preview && !destinationPath.empty() && type != kOpMarkSilence;
+    if (toFile && platform::FileExists(destinationPath)) {
+        // Writing over the source would destroy the very samples being read.
+        if (SameFile(sourcePath, destinationPath)) {
+            run.Message("The destination file is the source file. Choose another destination file.");
+            return kRunWriteFailed;
+        }
+        if (!gRun.sync) {
+            char text[4096];
+            std::snprintf(text, sizeof text, "The destination file alreadys exists, do you want to overwrite %s",
+                          destinationPath.c_str());
+            if (services.prompter.Ask(text, "File exists", Buttons::YesNo, Icon::Question) != Answer::Yes)
+                return kRunOk;
+        }
+    }
+
+    const bool sourceStereo = run.source.format.nChannels == 2;
+    const int mode = gRun.channelMode;
+    if (!sourceStereo && mode != kMonoToMono && mode != kMonoToStereo) {
+        run.Message("File is a mono file. Stereo input required for selected conversion");
+        return kRunNeedsStereo;
+    }
+    if (sourceStereo && (mode == kMonoToMono || mode == kMonoToStereo)) {
+        run.Message("File is a stereo file. Mono input is required for selected conversion");
+        return kRunNeedsMono;
+    }
+    gRun.stereo = sourceStereo ? 1 : 0;
+
+    const uint32_t frame = run.source.format.nBlockAlign == 4 ? 4u : 2u;
+    gStream.rangeStart -= gStream.rangeStart % frame;
+    gStream.rangeEnd -= gStream.rangeEnd % frame;
+    wavefile::PcmWaveFormat destFormat =
+        wavefile::MakePcmFormat(DestinationChannels(mode), run.source.format.nSamplesPerSec);
+    destFormat.wBitsPerSample = run.source.format.wBitsPerSample;
+
+    uint32_t start = gStream.rangeStart;
+    uint32_t end = gStream.rangeEnd;
+    bool grows = false;
+    uint32_t existingBytes = 0;
+    wavefile::IoInfo io;
+
+    if (toFile) {
+        int createMode = gRun.sync ? wavefile::kCreateOverwrite : wavefile::kCreateNew;
+        if (wavefile::CreateWaveFile(&services.prompter, destinationPath, destFormat, run.destination, createMode) !=
+            wavefile::kWaveOk) {
+            run.Message("Cannot write output WAVE file");
+            return kRunWriteFailed;
+        }
+        existingBytes = run.destination.data.cksize;
+        if (gRun.sync) {
+            const uint32_t d = existingBytes;
+            uint64_t target = run.destination.data.dwDataOffset;
+            if (d >= start) {
+                target += start;
+                if (end > d) grows = true;
+            } else {
+                if (d < 4) return kRunOk;
+                if (services.prompter.Ask("Destination file is not long enough for sync mode writing, Do you want to "
+                                          "append to the end of the file?",
+                                          "Sync mode", Buttons::YesNo, Icon::Question) != Answer::Yes)
+                    return kRunOk;
+                target += d;
+                grows = true;
+            }
+            if (run.destination.io->Seek(static_cast<int64_t>(target), SEEK_SET) < 0) {
+                run.Message("Error seeking to starting sample inf wave file");
+                return kRunSeekFailed;
+            }
+        }
+        if (run.destination.io->GetInfo(io) != wavefile::kRiffOk) {
+            run.Message("Unknown error");
+            return kRunNoBuffer;
+        }
+    }
+
+    gRun.sampleRate = destFormat.nSamplesPerSec;
+    const uint32_t sourceBytes = run.source.data.cksize;
+    if (start >= sourceBytes ||
+        run.source.io->Seek(static_cast<int64_t>(run.source.data.dwDataOffset + start), SEEK_SET) < 0) {
+        run.Message("Error seeking to starting sample inf wave file");
+        return kRunSeekFailed;
+    }
+    gStream.readPos = start;
+    if (end == 0 || end > sourceBytes) end = sourceBytes;
+    gStream.rangeEnd = end;
+
+    run.progress = CreateProgressWindow();
+
+    if (preview && !toFile && type != kOpMarkSilence) {
+        if (AudioBusyPlaying()) return kRunOk;
+        if (OpenPreviewOutput(services, destFormat, end - start) != 0) return kRunOk;
+        run.previewOpen = true;
+    }
+
+    gRun.paramsChanged = 0;
+    const uint64_t before = toFile ? run.destination.io->Tell() : 0;
+    KernelFn kernel = FindKernel(type);
+    KernelArgs args{run.source, toFile ? &run.destination : nullptr, toFile ? &io : nullptr, opData};
+    int completed = kernel ? kernel(args) : 1;
+    if (type == kOpChangeSpeed && gRun.sync) grows = true;
+
+    if (toFile) {
+        // Whatever ended the run, the destination is left with sizes that match its data.
+        io.dirty = true;
+        run.destination.io->SetInfo(io);
+        uint64_t written = run.destination.io->Tell() - run.destination.data.dwDataOffset;
+        gRun.producedBytes = run.destination.io->Tell() - before;
+        if (written > existingBytes) grows = true;
+        if (!completed && !gStream.cancel) {
+            wavefile::SalvageWaveFile(run.destination, existingBytes);
+            run.Message("Cannot write output WAVE file");
+            return kRunWriteFailed;
+        }
+        if (wavefile::FinishWaveFile(run.destination, grows) != wavefile::kWaveOk) {
+            wavefile::SalvageWaveFile(run.destination, existingBytes);
+            run.Message("Cannot write output WAVE file");
+            return kRunWriteFailed;
+        }
+        if (run.destination.Close() != 0) {
+            run.Message("Cannot write output WAVE file");
+            return kRunWriteFailed;
+        }
+        gRun.completed = !gStream.cancel;
+    } else if (run.previewOpen && !gStream.cancel) {
+        wavefile::SubmitPreviewBuffer(1);
+        while (gAudioState == kAudioPlaying && !gStream.cancel) services.loop.DispatchOne();
+        gRun.completed = !gStream.cancel;
+    } else if (!toFile && !preview) {
+        gRun.completed = completed && !gStream.cancel;
+    }
+    return kRunOk;
+}
+
+int RunOperationOnFiles(Services& services, const RunRequest& request) {
+    if (AudioBusyPlaying()) {
+        wavefile::RequestCancel();
+        StopPreviewOutput();
+        return kRunRefused;
+    }
+    SetRunParameters(request.channelMode, request.params, request.sync ? 1 : 0);
+    wavefile::SetRunRange(request.start, request.end);
+    return RunFilter(services, request.source, request.preview ? std::string() : request.destination,
+                     request.preview, request.type, request.opData);
+}
+
+}  // namespace korvi::engine

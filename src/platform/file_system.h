@@ -1,0 +1,28 @@
+// File-system helpers the document and file operations need, in one place.
+#pragma once
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace korvi::platform {
+
+// A regular file exists at path (tested without opening it).
+bool FileExists(const std::string& path);
+// The file may be written: an existing file with write permission, or a new
+// file in a directory that may be written.
+bool IsWritable(const std::string& path);
+// Free bytes for an unprivileged user on the file system holding path (or its
+// nearest existing parent directory); nullopt when nothing can be queried.
+std::optional<uint64_t> FreeBytes(const std::string& path);
+
+enum class RenameResult { Ok, CrossDevice, Failed };
+RenameResult RenameFile(const std::string& from, const std::string& to);
+// Removes a file; a file that does not exist counts as removed.
+bool DeleteFile(const std::string& path);
+bool TruncateFile(const std::string& path, uint64_t size);
+std::optional<uint64_t> FileSize(const std::string& path);
+// Copies a file's bytes to a new or replaced file, synced to disk; on failure
+// the partial target is removed and false returned.
+bool CopyFileContents(const std::string& from, const std::string& to);
+
+}  // namespace korvi::platform

@@ -1,0 +1,114 @@
+#include "platform/settings.h"
+
+#include <wx/app.h>
+#include <wx/fileconf.h>
+#include <wx/init.h>
+#include <wx/wfstream.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <system_error>
+
+namespace korvi::platform {
+namespace {
+
+std::string HomeDir() {
+    const char* home = std::getenv("HOME");
+    return home && *home ? home : "/tmp";
+}
+
+std::string EnvOr(const char* name, const std::string& fallback) {
+    const char* v = std::getenv(name);
+    return v && *v ? std::string(v) : fallback;
+}
+
+std::unique_ptr<wxFileConfig> Load(const std::string& path) {
+    // wxFileConfig needs the library's base initialised; the desktop program has
+    // done so already, the command-line tool and tests have not.
+    static const bool initialised = wxTheApp != nullptr || wxInitialize();
+    (void)initialised;
+    wxFileName::Mkdir(wxFileName(wxString::FromUTF8(path)).GetPath(), wxS_DIR_DEFAULT, wxPATH_MKDIR_FULL);
+    // No escaping and no environment expansion: values are stored exactly as written.
+    auto cfg = std::make_unique<wxFileConfig>(wxString(), wxString(), wxString::FromUTF8(path), wxString(),
+                                              wxCONFIG_USE_LOCAL_FILE | wxCONFIG_USE_NO_ESCAPE_CHARACTERS);
+    cfg->SetExpandEnvVars(false);
+    return cfg;
+}
+
+wxString KeyPath(const std::string& section, const std::string& key) {
+    return wxString::FromUTF8("/" + section + "/" + key);
+}
+
+}  // namespace
+
+std::string ConfigDirectory() {
+    const char* over = std::getenv("KORVI_CONFIG_DIR");
+    if (over && *over) {
+        std::string d = over;
+        while (d.size() > 1 && d.back() == '/') d.pop_back();
+        return d;
+    }
+    return EnvOr("XDG_CONFIG_HOME", HomeDir() + "/.config") + "/korvi";
+}
+
+std::string CacheDirectory() { return EnvOr("XDG_CACHE_HOME", HomeDir() + "/.cache") + "/korvi"; }
+
+bool EnsureDirectory(const std::string& dir) {
+    std::error_code ec;
+    std::filesystem::create_directories(dir, ec);
+    return std::filesystem::is_directory(dir, ec);
+}
+
+bool IniFile::HasKey(const std::string& section, const std::string& key) const {
+    return Load(path_)->HasEntry(KeyPath(section, key));
+}
+
+std::string IniFile::ReadString(const std::string& section, const std::string& key, const std::string& def) const {
+    wxString value;
+    if (!Load(path_)->Read(KeyPath(section, key), &value)) return def;
+    return std::string(value.utf8_str());
+}
+
+int IniFile::ReadInt(const std::string& section, const std::string& key, int def) const {
+    std::string s = ReadString(section, key, "");
+    if (s.empty()) return def;
+    char* end = nullptr;
+    long v = std::strtol(s.c_str(), &end, 10);
+    return end == s.c_str() ? def : static_cast<int>(v);
+}
+
+bool IniFile::WriteString(const std::string& section, const std::string& key, const std::string& value) {
+    auto cfg = Load(path_);
+    if (!cfg->Write(KeyPath(section, key), wxString::FromUTF8(value))) return false;
+    return cfg->Flush();
+}
+
+bool IniFile::WriteInt(const std::string& section, const std::string& key, int value) {
+    return WriteString(section, key, std::to_string(value));
+}
+
+std::vector<std::string> IniFile::Keys(const std::string& section) const {
+    std::vector<std::string> keys;
+    auto cfg = Load(path_);
+    wxString group = wxString::FromUTF8("/" + section);
+    if (!cfg->HasGroup(group)) return keys;
+    cfg->SetPath(group);
+    wxString name;
+    long cookie = 0;
+    for (bool more = cfg->GetFirstEntry(name, cookie); more; more = cfg->GetNextEntry(name, cookie))
+        keys.emplace_back(name.utf8_str());
+    return keys;
+}
+
+bool IniFile::DeleteKey(const std::string& section, const std::string& key) {
+    auto cfg = Load(path_);
+    if (!cfg->DeleteEntry(KeyPath(section, key), false)) return false;
+    return cfg->Flush();
+}
+
+Settings::Settings() : IniFile(DefaultPath()) {}
+
+std::string Settings::DefaultPath() { return ConfigDirectory() + "/korvi.ini"; }
+
+}  // namespace korvi::platform

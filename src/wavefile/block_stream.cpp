@@ -1,0 +1,65 @@
+#include "wavefile/block_stream.h"
+
+#include <cstdio>
+
+#include "engine/audio_state.h"
+#include "platform/event_loop.h"
+
+namespace korvi::wavefile {
+
+StreamState gStream;
+
+void SetRunRange(int64_t start, int64_t end) {
+    if (start < 0 || end < 0) return;
+    gStream.rangeEnd = static_cast<uint32_t>(end);
+    gStream.rangeStart = static_cast<uint32_t>(start) & ~1u;
+}
+
+int RequestCancel() {
+    gStream.cancel = 1;
+    return 1;
+}
+
+int ReadBlock(WaveFile& source, int historyCount, int, int32_t*& first, int32_t*& end) {
+    StreamState& s = gStream;
+    if (s.loop) s.loop->DrainPending();
+    if (s.readPos >= s.rangeEnd) {
+        bool looping = s.loopPreview && engine::gAudioState == engine::kAudioPlaying && !s.cancel;
+        if (!looping) return 1;
+        if (source.io->Seek(static_cast<int64_t>(source.data.dwDataOffset + s.rangeStart), SEEK_SET) < 0) return 1;
+        s.readPos = s.rangeStart;
+        if (s.readPos >= s.rangeEnd) return 1;
+    }
+    int32_t* buf = s.samples.data();
+    if (historyCount > kBlockArea) historyCount = kBlockArea;
+    if (historyCount > 0) {
+        const int32_t* from = buf + (kBlockArea + kBlockSamples - historyCount);
+        int32_t* to = buf + (kBlockArea - historyCount);
+        for (int i = 0; i < historyCount; ++i) to[i] = from[i];
+    }
+    int64_t got = source.io->Read(s.raw.data(), kBlockBytes);
+    if (got <= 0) return 1;
+    const uint8_t* raw = s.raw.data();
+    int32_t* block = buf + kBlockArea;
+    const int count = static_cast<int>(got / 2);
+    for (int i = 0; i < count; ++i)
+        block[i] = static_cast<int16_t>(static_cast<uint16_t>(raw[2 * i] | (raw[2 * i + 1] << 8)));
+    first = block;
+    if (static_cast<uint64_t>(s.readPos) + kBlockBytes < s.rangeEnd) {
+        s.readPos += kBlockBytes;
+        end = first + kBlockSamples;
+    } else {
+        end = first + (s.rangeEnd - s.readPos) / 2;
+        s.readPos = s.rangeEnd;
+    }
+    // A short read near the end of the file never hands out stale samples.
+    if (end > first + count) end = first + count;
+    return s.cancel;
+}
+
+bool AdvanceWriteBuffer(WaveFile& destination, IoInfo& info) {
+    info.dirty = true;
+    return destination.io->Advance(info, true) == kRiffOk;
+}
+
+}  // namespace korvi::wavefile

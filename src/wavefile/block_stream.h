@@ -1,0 +1,94 @@
+// Block reader and sample writer shared by every kernel: blocks of 8192 source
+// bytes as 32-bit samples with a look-back window into the previous block, and
+// a clipping writer that stores straight into the destination's file buffer or
+// the preview output.
+#pragma once
+#include <cstdint>
+#include <vector>
+
+#include "wavefile/wave_file.h"
+
+namespace korvi::platform {
+class EventLoop;
+}
+
+namespace korvi::wavefile {
+
+constexpr int kBlockBytes = 8192;
+constexpr int kBlockSamples = 4096;
+constexpr int kSampleBufferInts = 24576;
+constexpr int kBlockArea = 16384;  // index of the block's first sample
+
+// Per-run streaming state; one run at a time.
+struct StreamState {
+    uint32_t rangeStart = 0;
+    uint32_t rangeEnd = 0;
+    uint32_t readPos = 0;
+    std::vector<uint8_t> raw;       // one block as read
+    std::vector<int32_t> samples;   // history area, block area, spare
+    int cancel = 0;
+    int clip = 0;
+    int loopPreview = 1;
+    platform::EventLoop* loop = nullptr;
+    // Preview output: the slot for the next sample and the end of the buffer.
+    int16_t* pvNext = nullptr;
+    int16_t* pvEnd = nullptr;
+};
+extern StreamState gStream;
+
+// Sets the range end, and the start with its lowest bit cleared, when both are non-negative.
+void SetRunRange(int64_t start, int64_t end);
+
+// 0: a block is ready in [first, end); 1: the range is finished or the read
+// failed; otherwise the cancel flag.
+int ReadBlock(WaveFile& source, int historyCount, int lookAhead, int32_t*& first, int32_t*& end);
+
+int RequestCancel();
+
+// Hands the full preview buffer on and makes a fresh one current; 0 = stop.
+// Provided by the preview output.
+int SubmitPreviewBuffer(int last);
+
+// Flushes a full destination buffer; false when the write failed.
+bool AdvanceWriteBuffer(WaveFile& destination, IoInfo& info);
+
+// Clips to 16 bits (noting it) and stores one sample. Non-zero = go on.
+inline int WriteSample(WaveFile* destination, IoInfo* info, int32_t value) {
+    StreamState& s = gStream;
+    if (s.cancel) return 1;
+    if (value > 32767) {
+        value = 32767;
+        s.clip = 1;
+    } else if (value < -32768) {
+        value = -32768;
+        s.clip = 1;
+    }
+    if (destination) {
+        if (info->pchNext >= info->pchEndWrite && !AdvanceWriteBuffer(*destination, *info)) return 0;
+        info->pchNext[0] = static_cast<uint8_t>(value);
+        info->pchNext[1] = static_cast<uint8_t>(static_cast<uint32_t>(value) >> 8);
+        info->pchNext += 2;
+    } else {
+        if (s.pvNext >= s.pvEnd && !SubmitPreviewBuffer(0)) return 0;
+        *s.pvNext++ = static_cast<int16_t>(value);
+    }
+    return s.cancel ? 0 : 1;
+}
+
+// As WriteSample without clipping (the value is truncated to 16 bits) and
+// without the entry test of the cancel flag.
+inline int WriteSampleUnclipped(WaveFile* destination, IoInfo* info, int32_t value) {
+    StreamState& s = gStream;
+    if (destination) {
+        if (info->pchNext >= info->pchEndWrite && !AdvanceWriteBuffer(*destination, *info)) return 0;
+        info->pchNext[0] = static_cast<uint8_t>(value);
+        info->pchNext[1] = static_cast<uint8_t>(static_cast<uint32_t>(value) >> 8);
+        info->pchNext += 2;
+    } else {
+        if (s.pvNext >= s.pvEnd && !SubmitPreviewBuffer(0)) return 0;
+        *s.pvNext++ = static_cast<int16_t>(value);
+    }
+    return s.cancel ? 0 : 1;
+}
+
+}  // namespace korvi::wavefile

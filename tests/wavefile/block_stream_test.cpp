@@ -1,0 +1,132 @@
+#include <gtest/gtest.h>
+
+#include "engine/audio_state.h"
+#include "platform/event_loop.h"
+#include "support/test_support.h"
+#include "wavefile/block_stream.h"
+
+using namespace korvi;
+using namespace korvi::wavefile;
+
+namespace {
+
+// Sets up the streaming state as the engine does for a run over [start, end).
+class StreamFixture : public ::testing::Test {
+protected:
+    void Open(int channels, const std::vector<int16_t>& samples, uint32_t start, uint32_t end) {
+        test::WriteWave(dir_.File("src.wav"), channels, 8000, samples);
+        ASSERT_EQ(OpenWaveFile(dir_.File("src.wav"), source_, WaveAccess::Read), kWaveOk);
+        gStream.raw.assign(kBlockBytes, 0);
+        gStream.samples.assign(kSampleBufferInts, 0);
+        gStream.cancel = gStream.clip = 0;
+        gStream.loop = &loop_;
+        SetRunRange(start, end);
+        gStream.readPos = gStream.rangeStart;
+        ASSERT_GE(source_.io->Seek(static_cast<int64_t>(source_.data.dwDataOffset + gStream.rangeStart), SEEK_SET),
+                  0);
+    }
+    void TearDown() override {
+        gStream.loop = nullptr;
+        engine::gAudioState = engine::kAudioStopped;
+    }
+    test::TempDir dir_;
+    WaveFile source_;
+    platform::QueueEventLoop loop_;
+};
+
+}  // namespace
+
+TEST_F(StreamFixture, ZeroLengthRangeDeliversNothing) {
+    Open(1, test::Ramp(100), 40, 40);
+    int32_t *first, *end;
+    EXPECT_EQ(ReadBlock(source_, 0, 0, first, end), 1);
+}
+
+TEST_F(StreamFixture, RangeOf10000BytesIsOneFullAndOnePartialBlock) {
+    auto samples = test::Ramp(8000, -4000);
+    Open(1, samples, 0, 10000);
+    int32_t *first, *end;
+    ASSERT_EQ(ReadBlock(source_, 0, 0, first, end), 0);
+    EXPECT_EQ(end - first, 4096);
+    EXPECT_EQ(first[0], -4000);
+    EXPECT_EQ(first[4095], -4000 + 4095);
+    ASSERT_EQ(ReadBlock(source_, 0, 0, first, end), 0);
+    EXPECT_EQ(end - first, 904);
+    EXPECT_EQ(first[903], samples[4999]);
+    EXPECT_EQ(ReadBlock(source_, 0, 0, first, end), 1);
+}
+
+TEST_F(StreamFixture, HistoryHoldsThePreviousBlocksTail) {
+    auto samples = test::Noise(12000, 7);
+    Open(2, samples, 4, 24000);  // starts on the second stereo frame
+    int32_t *first, *end;
+    ASSERT_EQ(ReadBlock(source_, 4095, 0, first, end), 0);
+    for (int k = 1; k <= 4095; ++k) ASSERT_EQ(first[-k], 0) << "first block has zero history";
+    ASSERT_EQ(ReadBlock(source_, 4095, 0, first, end), 0);
+    // Block two starts at sample 2 + 4096; first[-k] is sample 2 + 4096 - k.
+    for (int k = 1; k <= 4095; ++k) ASSERT_EQ(first[-k], samples[2 + 4096 - k]);
+    // Left stays at even indices.
+    EXPECT_EQ(first[0], samples[2 + 4096]);
+    EXPECT_EQ((2 + 4096) % 2, 0);
+}
+
+TEST_F(StreamFixture, WriteSampleClipsAndNotesIt) {
+    test::TempDir out;
+    PcmWaveFormat fmt = MakePcmFormat(1, 8000);
+    WaveFile dst;
+    ASSERT_EQ(CreateWaveFile(nullptr, out.File("d.wav"), fmt, dst, kCreateNew), kWaveOk);
+    IoInfo io;
+    ASSERT_EQ(dst.io->GetInfo(io), 0);
+    gStream.cancel = gStream.clip = 0;
+    EXPECT_EQ(WriteSample(&dst, &io, 1234), 1);
+    EXPECT_EQ(gStream.clip, 0);
+    EXPECT_EQ(WriteSample(&dst, &io, 40000), 1);
+    EXPECT_EQ(gStream.clip, 1);
+    EXPECT_EQ(WriteSample(&dst, &io, -40000), 1);
+    EXPECT_EQ(WriteSample(&dst, &io, -32768), 1);
+    // After a cancel nothing more is stored.
+    RequestCancel();
+    EXPECT_EQ(WriteSample(&dst, &io, 5), 1);
+    io.dirty = true;
+    dst.io->SetInfo(io);
+    ASSERT_EQ(FinishWaveFile(dst, false), kWaveOk);
+    dst.Close();
+    auto w = test::ParseWave(out.File("d.wav"));
+    EXPECT_EQ(w.samples, (std::vector<int16_t>{1234, 32767, -32768, -32768}));
+    gStream.cancel = 0;
+}
+
+TEST_F(StreamFixture, LoopPreviewRestartsOnlyWhilePlaying) {
+    Open(1, test::Ramp(3000), 1000, 1200);
+    gStream.loopPreview = 1;
+    engine::gAudioState = engine::kAudioPlaying;
+    int32_t *first, *end;
+    for (int round = 0; round < 3; ++round) {
+        ASSERT_EQ(ReadBlock(source_, 0, 0, first, end), 0);
+        ASSERT_EQ(end - first, 100);
+        EXPECT_EQ(first[0], 500);
+    }
+    engine::gAudioState = engine::kAudioStopped;
+    EXPECT_EQ(ReadBlock(source_, 0, 0, first, end), 1);
+    gStream.loopPreview = 0;
+    engine::gAudioState = engine::kAudioPlaying;
+    EXPECT_EQ(ReadBlock(source_, 0, 0, first, end), 1);
+}
+
+TEST_F(StreamFixture, ReadBlockRunsQueuedEventsAndReportsCancel) {
+    Open(1, test::Ramp(9000), 0, 18000);
+    int32_t *first, *end;
+    ASSERT_EQ(ReadBlock(source_, 0, 0, first, end), 0);
+    loop_.Post([] { RequestCancel(); });
+    EXPECT_EQ(ReadBlock(source_, 0, 0, first, end), 1);
+    gStream.cancel = 0;
+}
+
+TEST(SetRunRange, ClearsTheStartsLowBitAndIgnoresNegatives) {
+    SetRunRange(1001, 5000);
+    EXPECT_EQ(gStream.rangeStart, 1000u);
+    EXPECT_EQ(gStream.rangeEnd, 5000u);
+    SetRunRange(-1, 10);
+    EXPECT_EQ(gStream.rangeStart, 1000u);
+    EXPECT_EQ(gStream.rangeEnd, 5000u);
+}

@@ -1,0 +1,40 @@
+#!/usr/bin/env bash
+# Starts the desktop program under the test X server, checks that its main
+# window appears with its title, saves a screenshot, and checks that it closes
+# cleanly. Exit 77 (skipped) without a display.
+set -u
+korvi="$1"
+shots="$2"
+if [ -z "${DISPLAY:-}" ] || ! xdpyinfo >/dev/null 2>&1; then
+    echo "no X display: skipped"
+    exit 77
+fi
+mkdir -p "$shots"
+export KORVI_CONFIG_DIR
+KORVI_CONFIG_DIR=$(mktemp -d)
+trap 'rm -rf "$KORVI_CONFIG_DIR"' EXIT
+
+"$korvi" --quit-after-ms 4000 &
+pid=$!
+found=""
+for _ in $(seq 1 60); do
+    if xwininfo -name Korvi >/dev/null 2>&1; then
+        found=1
+        break
+    fi
+    sleep 0.1
+done
+if [ -z "$found" ]; then
+    echo "the main window titled Korvi did not appear"
+    kill "$pid" 2>/dev/null
+    exit 1
+fi
+sleep 0.5
+import -window root "$shots/main_window.png" || echo "screenshot failed (not fatal)"
+wait "$pid"
+rc=$?
+if [ "$rc" -ne 0 ]; then
+    echo "korvi exited with $rc"
+    exit 1
+fi
+echo "main window shown and closed cleanly; screenshot in $shots/main_window.png"

@@ -1,6 +1,8 @@
 #include "wavefile/block_stream.h"
 
 #include <cstdio>
+#include <bit>
+#include <cstring>
 
 #include "engine/audio_state.h"
 #include "platform/event_loop.h"
@@ -8,6 +10,7 @@
 namespace korvi::wavefile {
 
 StreamState gStream;
+static_assert(std::endian::native == std::endian::little, "wave samples are read and written in host order");
 
 void SetRunRange(int64_t start, int64_t end) {
     if (start < 0 || end < 0) return;
@@ -42,8 +45,11 @@ int ReadBlock(WaveFile& source, int historyCount, int, int32_t*& first, int32_t*
     const uint8_t* raw = s.raw.data();
     int32_t* block = buf + kBlockArea;
     const int count = static_cast<int>(got / 2);
-    for (int i = 0; i < count; ++i)
-        block[i] = static_cast<int16_t>(static_cast<uint16_t>(raw[2 * i] | (raw[2 * i + 1] << 8)));
+    for (int i = 0; i < count; ++i) {
+        int16_t v;  // samples are little-endian, as is every machine this builds for
+        std::memcpy(&v, raw + 2 * i, 2);
+        block[i] = v;
+    }
     first = block;
     if (static_cast<uint64_t>(s.readPos) + kBlockBytes < s.rangeEnd) {
         s.readPos += kBlockBytes;
@@ -55,6 +61,19 @@ int ReadBlock(WaveFile& source, int historyCount, int, int32_t*& first, int32_t*
     // A short read near the end of the file never hands out stale samples.
     if (end > first + count) end = first + count;
     return s.cancel;
+}
+
+int WriteSampleRefill(WaveFile* destination, IoInfo* info, int32_t value) {
+    if (destination) {
+        if (!AdvanceWriteBuffer(*destination, *info)) return 0;
+        info->pchNext[0] = static_cast<uint8_t>(value);
+        info->pchNext[1] = static_cast<uint8_t>(static_cast<uint32_t>(value) >> 8);
+        info->pchNext += 2;
+    } else {
+        if (!SubmitPreviewBuffer(0)) return 0;
+        *gStream.pvNext++ = static_cast<int16_t>(value);
+    }
+    return gStream.cancel ? 0 : 1;
 }
 
 bool AdvanceWriteBuffer(WaveFile& destination, IoInfo& info) {

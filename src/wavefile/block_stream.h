@@ -52,6 +52,9 @@ int SubmitPreviewBuffer(int last);
 // Flushes a full destination buffer; false when the write failed.
 bool AdvanceWriteBuffer(WaveFile& destination, IoInfo& info);
 
+// Slow paths of the writers: flush or hand on the full buffer, then store.
+int WriteSampleRefill(WaveFile* destination, IoInfo* info, int32_t value);
+
 // Clips to 16 bits (noting it) and stores one sample. Non-zero = go on.
 inline int WriteSample(WaveFile* destination, IoInfo* info, int32_t value) {
     StreamState& s = gStream;
@@ -63,32 +66,36 @@ inline int WriteSample(WaveFile* destination, IoInfo* info, int32_t value) {
         value = -32768;
         s.clip = 1;
     }
+    // The cancel flag only changes while events are dispatched, which the fast
+    // path never does, so it needs no second look there.
     if (destination) {
-        if (info->pchNext >= info->pchEndWrite && !AdvanceWriteBuffer(*destination, *info)) return 0;
-        info->pchNext[0] = static_cast<uint8_t>(value);
-        info->pchNext[1] = static_cast<uint8_t>(static_cast<uint32_t>(value) >> 8);
-        info->pchNext += 2;
+        uint8_t* at = info->pchNext;
+        if (at >= info->pchEndWrite) return WriteSampleRefill(destination, info, value);
+        at[0] = static_cast<uint8_t>(value);
+        at[1] = static_cast<uint8_t>(static_cast<uint32_t>(value) >> 8);
+        info->pchNext = at + 2;
     } else {
-        if (s.pvNext >= s.pvEnd && !SubmitPreviewBuffer(0)) return 0;
-        *s.pvNext++ = static_cast<int16_t>(value);
+        int16_t* at = s.pvNext;
+        if (at >= s.pvEnd) return WriteSampleRefill(destination, info, value);
+        *at = static_cast<int16_t>(value);
+        s.pvNext = at + 1;
     }
-    return s.cancel ? 0 : 1;
+    return 1;
 }
 
 // As WriteSample without clipping (the value is truncated to 16 bits) and
 // without the entry test of the cancel flag.
 inline int WriteSampleUnclipped(WaveFile* destination, IoInfo* info, int32_t value) {
-    StreamState& s = gStream;
     if (destination) {
-        if (info->pchNext >= info->pchEndWrite && !AdvanceWriteBuffer(*destination, *info)) return 0;
+        if (info->pchNext >= info->pchEndWrite) return WriteSampleRefill(destination, info, value);
         info->pchNext[0] = static_cast<uint8_t>(value);
         info->pchNext[1] = static_cast<uint8_t>(static_cast<uint32_t>(value) >> 8);
         info->pchNext += 2;
     } else {
-        if (s.pvNext >= s.pvEnd && !SubmitPreviewBuffer(0)) return 0;
-        *s.pvNext++ = static_cast<int16_t>(value);
+        if (gStream.pvNext >= gStream.pvEnd) return WriteSampleRefill(destination, info, value);
+        *gStream.pvNext++ = static_cast<int16_t>(value);
     }
-    return s.cancel ? 0 : 1;
+    return gStream.cancel ? 0 : 1;
 }
 
 }  // namespace korvi::wavefile

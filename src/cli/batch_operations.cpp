@@ -1,6 +1,8 @@
 #include "cli/batch_operations.h"
 
 #include "engine/passthrough_kernel.h"
+#include "cli/model_operation.h"
+#include "effects/change_speed.h"
 
 namespace korvi::cli {
 namespace {
@@ -17,6 +19,7 @@ const std::vector<BatchOperation>& BatchOperations() {
     static const std::vector<BatchOperation> list = {
         // Copies the range unchanged: for measuring the engine itself.
         {"passthrough", PreparePassthrough, {}, {}},
+        {"change-speed", [](const ApplyOptions& o, const SourceInfo& s, PreparedRun& r, platform::Prompter& p) { r.afterRun = effects::ChangeSpeedAfterRun; return PrepareWithModel(std::make_shared<effects::ChangeSpeedModel>(), o, s, r, p); }, {}, {}},
     };
     return list;
 }

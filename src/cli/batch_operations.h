@@ -36,6 +36,8 @@ struct PreparedRun {
     engine::RunParams params{};
     std::shared_ptr<void> model;  // kept alive for the run; handed to the kernel
     bool sourceIsRead = true;     // false: the operation writes no destination
+    // What the dialog does after its run (a warning, for example); optional.
+    void (*afterRun)(engine::Services& services, bool sync, bool completed) = nullptr;
 };
 
 using PrepareFn = bool (*)(const ApplyOptions& options, const SourceInfo& source, PreparedRun& run,

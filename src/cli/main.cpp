@@ -190,6 +190,7 @@ int CmdApply(int argc, char** argv) {
 
     int result = engine::RunOperationOnFiles(services, request);
     bool completed = result == 0 && engine::gRun.completed;
+    if (prepared.afterRun) prepared.afterRun(services, request.sync, completed);
     if (wavefile::gStream.clip) std::fprintf(stderr, "clipped=1\n");
     std::fprintf(stderr, "result=%d\n", result);
     return completed ? 0 : (result ? result : 1);

@@ -26,7 +26,7 @@ std::string EnvOr(const char* name, const std::string& fallback) {
 std::unique_ptr<wxFileConfig> Load(const std::string& path) {
     // wxFileConfig needs the library's base initialised; the desktop program has
     // done so already, the command-line tool and tests have not.
-    static const bool initialised = wxTheApp != nullptr || wxInitialize();
+    static const bool initialised = wxAppConsole::GetInstance() != nullptr || wxInitialize();
     (void)initialised;
     wxFileName::Mkdir(wxFileName(wxString::FromUTF8(path)).GetPath(), wxS_DIR_DEFAULT, wxPATH_MKDIR_FULL);
     // No escaping and no environment expansion: values are stored exactly as written.

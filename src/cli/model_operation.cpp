@@ -28,10 +28,7 @@ bool PrepareWithModel(std::shared_ptr<presets::SettingsModel> model, const Apply
         model->ApplyRecord(record, 11);
     } else {
         presets::PresetValues record{};
-        if (presets::ReadPresetRecord(file, section, "Default", record)) {
-            model->ApplyFallback();
-            model->ApplyRecord(record, 11);
-        }
+        if (presets::ReadPresetRecord(file, section, "Default", record)) model->ApplyOpeningRecord(record);
     }
     run.type = model->OperationType();
     run.channelMode = model->ChannelMode(source.channels);

@@ -1,9 +1,11 @@
 // Named presets in "KorviPresets.INI": one section per dialog kind, one key per
 // preset, eleven comma-separated integers per value.
 #pragma once
+#include <array>
 #include <string>
 #include <vector>
 
+#include "presets/preset_list.h"
 #include "presets/settings_model.h"
 
 namespace korvi::platform {
@@ -26,5 +28,49 @@ std::string FormatPresetValue(const PresetValues& values, bool blankBeforeLast);
 // the key is absent or its value cannot be parsed.
 bool ReadPresetRecord(const std::string& file, const std::string& section, const std::string& name,
                       PresetValues& values);
+
+// Where a loaded preset's eleven values go; a null target skips that value.
+using PresetTargets = std::array<int32_t*, 11>;
+PresetTargets AllTargets(PresetValues& values);
+
+// One dialog's presets: its section of the presets file and the combo box that
+// lists them. Questions and messages go through the prompter.
+class PresetStore {
+public:
+    explicit PresetStore(platform::Prompter& prompter, std::string file = std::string());
+
+    // The section is the name with "Set" appended, whatever the name ends with,
+    // so the sections of existing files ("MMSQSetSet", ...) keep being found.
+    void SetSection(const std::string& name);
+    const std::string& Section() const { return section_; }
+    // The presets file: the one the whole program shares unless given here.
+    std::string File() const { return file_.empty() ? PresetsFilePath() : file_; }
+
+    // Lists the section's preset names; a missing section lists nothing.
+    void FillCombo(PresetList& combo) const;
+    // Selects "Default" (adding it when absent), then as LoadSelectedPreset.
+    int LoadDefaultPreset(PresetList& combo, const PresetTargets& targets) const;
+    // 0 when the selected entry's value was read into the targets; 1 (targets
+    // untouched) when nothing is selected, the key is missing, or the value is
+    // 10 characters or shorter or not eleven integers.
+    int LoadSelectedPreset(const PresetList& combo, const PresetTargets& targets) const;
+    // Asks for a name and stores the values under it; 0 when saved.
+    int SavePreset(PresetList& combo, const PresetValues& values);
+    // Stores the values as "Default" (the format with a blank before the last value).
+    void SaveDefaultPreset(PresetList& combo, const PresetValues& values);
+    // Removes the selected preset after asking; true when it was removed.
+    bool DeletePreset(PresetList& combo);
+
+    // The same steps for a dialog's settings model.
+    // Opening: the opening values, fill the combo, select "Default", apply its entry as the dialog does on opening.
+    void OpenModel(PresetList& combo, SettingsModel& model) const;
+    // Selecting an entry: the dialog's fallback values, then the entry if it can be read.
+    bool LoadSelectedIntoModel(const PresetList& combo, SettingsModel& model) const;
+
+private:
+    platform::Prompter& prompter_;
+    std::string file_;
+    std::string section_ = "Default";
+};
 
 }  // namespace korvi::presets

@@ -32,6 +32,12 @@ public:
     // Takes the first count values of a record in the dialog's preset order;
     // the others keep their current values.
     virtual void ApplyRecord(const PresetValues& values, int count) = 0;
+    // The dialog's opening read of its "Default" entry; dialogs that take only
+    // part of that entry on opening override it.
+    virtual void ApplyOpeningRecord(const PresetValues& values) {
+        ApplyFallback();
+        ApplyRecord(values, 11);
+    }
     virtual engine::RunParams RunParameters() const = 0;
     // The channel mode for a source with this many channels.
     virtual int ChannelMode(int sourceChannels) const { return sourceChannels == 2 ? 3 : 0; }

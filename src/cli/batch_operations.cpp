@@ -1,4 +1,5 @@
 #include "cli/batch_operations.h"
+#include "cli/restoration_commands.h"
 
 #include "engine/passthrough_kernel.h"
 #include "cli/model_operation.h"
@@ -19,6 +20,13 @@ const std::vector<BatchOperation>& BatchOperations() {
     static const std::vector<BatchOperation> list = {
         // Copies the range unchanged: for measuring the engine itself.
         {"passthrough", PreparePassthrough, {}, {}},
+        {"lowpass", PrepareLowPass, {}, {}},
+        {"highpass", PrepareHighPass, {}, {}},
+        {"bandpass", PrepareBandPass, {}, {}},
+        {"notch", PrepareNotch, {}, {}},
+        {"averaging", PrepareAveraging, {}, {}},
+        {"median", PrepareMedian, {}, {}},
+        {"mmsqerr", PrepareMMSqerr, {}, {}},
         {"change-speed", [](const ApplyOptions& o, const SourceInfo& s, PreparedRun& r, platform::Prompter& p) { r.afterRun = effects::ChangeSpeedAfterRun; return PrepareWithModel(std::make_shared<effects::ChangeSpeedModel>(), o, s, r, p); }, {}, {}},
     };
     return list;

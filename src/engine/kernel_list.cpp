@@ -1,6 +1,7 @@
 // The one list of the program's kernels by operation type.
 #include "engine/kernels.h"
 #include "engine/run_state.h"
+#include "restoration/classic_filters.h"
 #include "effects/change_speed.h"
 
 namespace korvi::engine {
@@ -10,6 +11,13 @@ void RegisterProgramKernels() {
     if (done) return;
     done = true;
     // Each kernel's own file adds its line here.
+    RegisterKernel(kOpLowPass, restoration::LowHighPassKernel);
+    RegisterKernel(kOpHighPass, restoration::LowHighPassKernel);
+    RegisterKernel(kOpBandPass, restoration::BandPassKernel);
+    RegisterKernel(kOpNotch, restoration::NotchKernel);
+    RegisterKernel(kOpAveraging, restoration::AveragingKernel);
+    RegisterKernel(kOpMedian, restoration::MedianKernel);
+    RegisterKernel(kOpMMSqerr, restoration::MMSqerrKernel);
     RegisterKernel(kOpChangeSpeed, effects::ChangeSpeedKernel);
 }
 

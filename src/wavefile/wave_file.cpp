@@ -189,6 +189,9 @@ int CreateWaveFile(platform::Prompter* prompter, const std::string& path, PcmWav
     ChunkInfo data;
     data.ckid = kDataId;
     if (io->CreateChunk(data, 0) != kRiffOk || io->Tell() != 44) return kWaveCannotWrite;
+    // The header goes to disk at once: a run that fails before its first
+    // sample still leaves a valid, empty wave file behind.
+    if (io->Flush() != kRiffOk) return kWaveCannotWrite;
     out.io = std::move(io);
     out.format = format;
     out.data = data;

@@ -1,4 +1,5 @@
 #include "cli/batch_operations.h"
+#include "cli/effect_operations.h"
 #include "cli/restoration_commands.h"
 
 #include "engine/passthrough_kernel.h"
@@ -20,6 +21,7 @@ const std::vector<BatchOperation>& BatchOperations() {
     static const std::vector<BatchOperation> list = {
         // Copies the range unchanged: for measuring the engine itself.
         {"passthrough", PreparePassthrough, {}, {}},
+        {"graphic-eq", PrepareGraphicEq, {}, {}},
         {"lowpass", PrepareLowPass, {}, {}},
         {"highpass", PrepareHighPass, {}, {}},
         {"bandpass", PrepareBandPass, {}, {}},

@@ -1,0 +1,11 @@
+// korvi-batch operations of the equalizers, the dynamics processor and the
+// file conversions: each builds its dialog's settings model.
+#pragma once
+#include "cli/batch_operations.h"
+
+namespace korvi::cli {
+
+bool PrepareGraphicEq(const ApplyOptions& options, const SourceInfo& source, PreparedRun& run,
+                      platform::Prompter& prompter);
+
+}  // namespace korvi::cli

@@ -1,0 +1,129 @@
+#include "effects/graphic_eq.h"
+
+#include <cmath>
+
+#include "effects/filter_sections.h"
+#include "engine/run_state.h"
+
+namespace korvi::effects {
+
+void GraphicEqModel::ResetToOpening() {
+    positions_.fill(kNeutral);
+    for (int s = 0; s < kSliders; ++s) Recompute(s);
+}
+
+presets::PresetValues GraphicEqModel::Record() const {
+    presets::PresetValues v{};
+    for (int s = 0; s < kSliders; ++s) v[static_cast<size_t>(s)] = positions_[static_cast<size_t>(s)];
+    return v;
+}
+
+void GraphicEqModel::ApplyRecord(const presets::PresetValues& values, int count) {
+    for (int s = 0; s < kSliders && s < count; ++s) SetPosition(s, values[static_cast<size_t>(s)]);
+}
+
+void GraphicEqModel::SetPosition(int slider, int position) {
+    if (slider < 0 || slider >= kSliders) return;
+    // The sliders' own range; a stored position beyond it lands on its end.
+    if (position < kTop) position = kTop;
+    if (position > kBottom) position = kBottom;
+    positions_[static_cast<size_t>(slider)] = position;
+    Recompute(slider);
+}
+
+void GraphicEqModel::ResetLevels() { ResetToOpening(); }
+
+void GraphicEqModel::SetBypass(bool on) {
+    bypass_ = on;
+    engine::gRun.bypass = on ? 1 : 0;
+}
+
+void GraphicEqModel::Recompute(int slider) {
+    const int p = positions_[static_cast<size_t>(slider)];
+    if (slider == kGainSlider) outputGain_ = GainForPosition(p);
+    else weights_[static_cast<size_t>(slider)] = WeightForPosition(p);
+}
+
+double GraphicEqModel::WeightForPosition(int position) {
+    const double b = (50 - position) * 0.02;
+    return b > 0 ? 2.0 * b : 0.8 * b;
+}
+
+double GraphicEqModel::GainForPosition(int position) { return std::pow(10.0, (50 - position) * 0.02 * 0.5); }
+
+double GraphicEqModel::CentreFrequency(int band) { return 31.25 * std::pow(2.0, band); }
+
+int GraphicEqModel::ActiveBands(uint32_t sampleRate) {
+    if (sampleRate >= 35000) return 10;
+    if (sampleRate >= 20000) return 9;
+    return 8;
+}
+
+namespace {
+
+struct BandCoefficients {
+    double alpha = 0.0, beta = 0.0, gamma = 0.0;
+};
+
+BandCoefficients DesignBand(double fc, double fs) {
+    BandCoefficients c;
+    const double g = std::exp(0.346575);
+    const double q = fc / (fc * g - fc / g);
+    const double d = std::tan(kPi * fc / (fs * q));
+    c.beta = (1.0 - d) * 0.5 / (d + 1.0);
+    c.alpha = (0.5 - c.beta) * 0.5;
+    c.gamma = std::cos(6.2831853071796 * fc / fs) * (c.beta + 0.5);
+    return c;
+}
+
+// One channel's band bank: the two previous outputs of every band.
+struct BankState {
+    double y1[GraphicEqModel::kBands] = {};
+    double y2[GraphicEqModel::kBands] = {};
+};
+
+}  // namespace
+
+int GraphicEqKernel(engine::KernelArgs& a) {
+    GraphicEqModel neutral;
+    auto* model = a.opData ? dynamic_cast<GraphicEqModel*>(static_cast<presets::SettingsModel*>(a.opData)) : nullptr;
+    if (!model) model = &neutral;
+
+    wavefile::gStream.clip = 0;
+    const double fs = engine::gRun.sampleRate;
+    const int bands = GraphicEqModel::ActiveBands(engine::gRun.sampleRate);
+    BandCoefficients coef[GraphicEqModel::kBands];
+    for (int b = 0; b < bands; ++b) coef[b] = DesignBand(GraphicEqModel::CentreFrequency(b), fs);
+
+    const int channels = engine::gRun.stereo ? 2 : 1;
+    BankState state[2];
+    int32_t* first;
+    int32_t* end;
+    while (engine::ReadNext(a, 8, first, end) == 0) {
+        // The dialog changes weights and gain only between blocks.
+        double weight[GraphicEqModel::kBands];
+        for (int b = 0; b < bands; ++b) weight[b] = model->Weight(b);
+        const double gain = model->OutputGain();
+        int channel = 0;
+        for (int32_t* p = first; p < end; ++p) {
+            BankState& st = state[channel];
+            const double x = *p;
+            const double v = x + 0.01;
+            const double x2 = p[-2 * channels];
+            double s = v;
+            for (int b = 0; b < bands; ++b) {
+                const double y = 2.0 * (coef[b].alpha * (v - x2) + coef[b].gamma * st.y1[b] - coef[b].beta * st.y2[b]);
+                st.y2[b] = st.y1[b];
+                st.y1[b] = y;
+                s += weight[b] * y;
+            }
+            const double out = engine::gRun.bypass ? x : s * gain;
+            if (!engine::Emit(a, TruncSample(out))) return 0;
+            if (++channel == channels) channel = 0;
+        }
+        model->Overload().AfterBlock();
+    }
+    return 1;
+}
+
+}  // namespace korvi::effects

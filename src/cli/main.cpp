@@ -7,6 +7,7 @@
 
 #include "audio/devices.h"
 #include "cli/batch_operations.h"
+#include "cli/restoration_commands.h"
 #include "engine/run_filter.h"
 #include "platform/event_loop.h"
 #include "platform/prompter.h"
@@ -29,6 +30,10 @@ void Usage() {
         "      --sync                write into DEST at the range's own position\n"
         "      --bypass              pass the source through unprocessed\n"
         "      --yes | --no          answer every question\n"
+        "  korvi-batch apply mark-silence --values THRESH,LENGTH SOURCE\n"
+        "      prints one marker position (data bytes) per line\n"
+        "  korvi-batch make-waves [--freq F] [--length SECONDS] [--amp DB]\n"
+        "      [--shape sine|square|noise] [--sweep STOP] OUT\n"
         "  korvi-batch devices\n"
         "operations:",
         stderr);
@@ -162,7 +167,7 @@ int CmdApply(int argc, char** argv) {
             positional.push_back(a);
         }
     }
-    if (positional.size() != 2) {
+    if (positional.empty() || positional.size() > 2) {
         std::fprintf(stderr, "korvi-batch: apply needs SOURCE and DEST\n");
         return 2;
     }
@@ -179,11 +184,19 @@ int CmdApply(int argc, char** argv) {
         std::fprintf(stderr, "result=%d\n", -1);
         return 1;
     }
+    // An operation that writes nothing takes the source alone.
+    if (positional.size() != (prepared.sourceIsRead ? 2u : 1u)) {
+        if (prepared.sourceIsRead)
+            std::fprintf(stderr, "korvi-batch: apply needs SOURCE and DEST\n");
+        else
+            std::fprintf(stderr, "korvi-batch: %s takes SOURCE only\n", op->name);
+        return 2;
+    }
     request.type = prepared.type;
     request.channelMode = prepared.channelMode >= 0 ? prepared.channelMode : (source.channels == 2 ? 3 : 0);
     request.params = prepared.params;
     request.source = positional[0];
-    request.destination = positional[1];
+    request.destination = positional.size() == 2 ? positional[1] : std::string();
     request.opData = prepared.model.get();
     engine::gRun.bypass = bypass ? 1 : 0;
     engine::gRun.keepResidue = options.keepResidue ? 1 : 0;
@@ -207,6 +220,7 @@ int main(int argc, char** argv) {
     if (cmd == "info") return CmdInfo(argc - 2, argv + 2);
     if (cmd == "apply") return CmdApply(argc - 2, argv + 2);
     if (cmd == "devices") return CmdDevices();
+    if (cmd == "make-waves") return cli::CmdMakeWaves(argc - 2, argv + 2);
     std::fprintf(stderr, "korvi-batch: unknown command '%s'\n", cmd.c_str());
     Usage();
     return 2;

@@ -1,9 +1,15 @@
 #include "cli/restoration_commands.h"
 
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <memory>
+#include <string>
 
 #include "cli/model_operation.h"
+#include "platform/prompter.h"
 #include "restoration/classic_filters.h"
+#include "restoration/test_signals.h"
 
 namespace korvi::cli {
 namespace {
@@ -34,6 +40,73 @@ bool PrepareMedian(const ApplyOptions& o, const SourceInfo& s, PreparedRun& r, p
 }
 bool PrepareMMSqerr(const ApplyOptions& o, const SourceInfo& s, PreparedRun& r, platform::Prompter& p) {
     return PrepareFilter(engine::kOpMMSqerr, o, s, r, p);
+}
+
+namespace {
+
+bool ParseDouble(const char* text, double& out) {
+    char* end = nullptr;
+    const double v = std::strtod(text, &end);
+    if (end == text || *end) return false;
+    out = v;
+    return true;
+}
+
+}  // namespace
+
+int CmdMakeWaves(int argc, char** argv) {
+    restoration::MakeWavesSettings s;
+    std::string out;
+    for (int i = 0; i < argc; ++i) {
+        const std::string a = argv[i];
+        if (a == "--freq" || a == "--length" || a == "--amp" || a == "--sweep" || a == "--shape") {
+            if (i + 1 >= argc) {
+                std::fprintf(stderr, "korvi-batch: %s needs a value\n", a.c_str());
+                return 2;
+            }
+            const char* v = argv[++i];
+            bool ok = true;
+            if (a == "--freq") {
+                ok = ParseDouble(v, s.frequency);
+            } else if (a == "--length") {
+                ok = ParseDouble(v, s.length);
+            } else if (a == "--amp") {
+                ok = ParseDouble(v, s.amplitudeDb);
+            } else if (a == "--sweep") {
+                ok = ParseDouble(v, s.stopFrequency);
+                s.sweep = 1;
+            } else if (!std::strcmp(v, "sine")) {
+                s.shape = restoration::kSine;
+            } else if (!std::strcmp(v, "square")) {
+                s.shape = restoration::kSquare;
+            } else if (!std::strcmp(v, "noise")) {
+                s.shape = restoration::kNoise;
+            } else {
+                ok = false;
+            }
+            if (!ok) {
+                std::fprintf(stderr, "korvi-batch: bad value '%s' for %s\n", v, a.c_str());
+                return 2;
+            }
+        } else if (a.rfind("--", 0) == 0 || !out.empty()) {
+            std::fprintf(stderr,
+                         "usage: korvi-batch make-waves [--freq F] [--length SECONDS] [--amp DB] "
+                         "[--shape sine|square|noise] [--sweep STOP] OUT\n");
+            return 2;
+        } else {
+            out = a;
+        }
+    }
+    if (out.empty()) {
+        std::fprintf(stderr, "korvi-batch: make-waves needs OUT\n");
+        return 2;
+    }
+    if (auto bad = s.Invalid()) {
+        std::fprintf(stderr, "korvi-batch: value out of range: %s\n", bad->c_str());
+        return 2;
+    }
+    platform::CliPrompter prompter(platform::CliPrompter::Policy::None);
+    return restoration::GenerateTestSignal(s, out, prompter) ? 0 : 1;
 }
 
 }  // namespace korvi::cli

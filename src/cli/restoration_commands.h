@@ -13,4 +13,8 @@ bool PrepareAveraging(const ApplyOptions& o, const SourceInfo& s, PreparedRun& r
 bool PrepareMedian(const ApplyOptions& o, const SourceInfo& s, PreparedRun& r, platform::Prompter& p);
 bool PrepareMMSqerr(const ApplyOptions& o, const SourceInfo& s, PreparedRun& r, platform::Prompter& p);
 
+// korvi-batch make-waves [--freq F] [--length SECONDS] [--amp DB]
+//     [--shape sine|square|noise] [--sweep STOP] OUT
+int CmdMakeWaves(int argc, char** argv);
+
 }  // namespace korvi::cli

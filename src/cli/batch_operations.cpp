@@ -5,6 +5,8 @@
 #include "engine/passthrough_kernel.h"
 #include "cli/model_operation.h"
 #include "effects/change_speed.h"
+#include "effects/reverb.h"
+#include "effects/valve_amp.h"
 
 namespace korvi::cli {
 namespace {
@@ -30,6 +32,8 @@ const std::vector<BatchOperation>& BatchOperations() {
         {"median", PrepareMedian, {}, {}},
         {"mmsqerr", PrepareMMSqerr, {}, {}},
         {"change-speed", [](const ApplyOptions& o, const SourceInfo& s, PreparedRun& r, platform::Prompter& p) { r.afterRun = effects::ChangeSpeedAfterRun; return PrepareWithModel(std::make_shared<effects::ChangeSpeedModel>(), o, s, r, p); }, {}, {}},
+        {"reverb", [](const ApplyOptions& o, const SourceInfo& s, PreparedRun& r, platform::Prompter& p) { return PrepareWithModel(std::make_shared<effects::ReverbModel>(), o, s, r, p); }, {}, {}},
+        {"valve", [](const ApplyOptions& o, const SourceInfo& s, PreparedRun& r, platform::Prompter& p) { return PrepareWithModel(std::make_shared<effects::ValveModel>(true), o, s, r, p); }, {}, {}},
     };
     return list;
 }

@@ -41,6 +41,11 @@ void ReverbModel::ApplyRecord(const presets::PresetValues& v, int count) {
     if (count > 4) SetEarlyLevel(v[4]);
 }
 
+void ReverbModel::ApplyOpeningRecord(const presets::PresetValues& v) {
+    ResetToOpening();
+    ApplyRecord(v, 5);
+}
+
 engine::RunParams ReverbModel::RunParameters() const {
     return {outputMix_, decay_, roomSize_, tone_, earlyLevel_, 0, 0, 0};
 }

@@ -25,6 +25,8 @@ public:
     void ApplyFallback() override;
     presets::PresetValues Record() const override;
     void ApplyRecord(const presets::PresetValues& values, int count) override;
+    // Opening: the opening values, then the "Default" entry's five values.
+    void ApplyOpeningRecord(const presets::PresetValues& values) override;
     engine::RunParams RunParameters() const override;
 
     int OutputMix() const { return outputMix_; }

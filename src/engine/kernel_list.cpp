@@ -4,6 +4,8 @@
 #include "effects/graphic_eq.h"
 #include "restoration/classic_filters.h"
 #include "effects/change_speed.h"
+#include "effects/reverb.h"
+#include "effects/valve_amp.h"
 
 namespace korvi::engine {
 
@@ -21,6 +23,8 @@ void RegisterProgramKernels() {
     RegisterKernel(kOpMedian, restoration::MedianKernel);
     RegisterKernel(kOpMMSqerr, restoration::MMSqerrKernel);
     RegisterKernel(kOpChangeSpeed, effects::ChangeSpeedKernel);
+    RegisterKernel(kOpReverb, effects::ReverbKernel);
+    RegisterKernel(kOpValve, effects::ValveKernel);
 }
 
 }  // namespace korvi::engine

@@ -300,6 +300,8 @@ TEST(ReverbModel, OpeningFallbackAndRecord) {
     EXPECT_EQ(m.RunParameters(), (RunParams{30, 70, 2, 1, 80, 0, 0, 0}));
     m.ApplyFallback();  // before a selected preset is read: Room Size and Tone stay
     EXPECT_EQ(m.RunParameters(), (RunParams{50, 60, 2, 1, 50, 0, 0, 0}));
+    m.ApplyOpeningRecord({20, 40, 3, 2, 10, 0, 0, 0, 0, 0, 0});
+    EXPECT_EQ(m.RunParameters(), (RunParams{20, 40, 3, 2, 10, 0, 0, 0}));
     m.ApplyRecord({500, 100, 9, -1, 0, 0, 0, 0, 0, 0, 0}, 11);
     EXPECT_EQ(m.RunParameters(), (RunParams{100, 99, 3, 0, 1, 0, 0, 0}));
 }

@@ -24,6 +24,7 @@ const std::vector<BatchOperation>& BatchOperations() {
         // Copies the range unchanged: for measuring the engine itself.
         {"passthrough", PreparePassthrough, {}, {}},
         {"graphic-eq", PrepareGraphicEq, {}, {}},
+        {"dynamics", PrepareDynamics, {}, {}},
         {"lowpass", PrepareLowPass, {}, {}},
         {"highpass", PrepareHighPass, {}, {}},
         {"bandpass", PrepareBandPass, {}, {}},

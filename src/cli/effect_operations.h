@@ -8,4 +8,7 @@ namespace korvi::cli {
 bool PrepareGraphicEq(const ApplyOptions& options, const SourceInfo& source, PreparedRun& run,
                       platform::Prompter& prompter);
 
+bool PrepareDynamics(const ApplyOptions& options, const SourceInfo& source, PreparedRun& run,
+                     platform::Prompter& prompter);
+
 }  // namespace korvi::cli

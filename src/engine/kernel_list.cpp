@@ -4,6 +4,7 @@
 #include "effects/dynamics.h"
 #include "effects/graphic_eq.h"
 #include "restoration/classic_filters.h"
+#include "restoration/mark_silence.h"
 #include "effects/change_speed.h"
 #include "effects/reverb.h"
 #include "effects/valve_amp.h"
@@ -24,6 +25,7 @@ void RegisterProgramKernels() {
     RegisterKernel(kOpAveraging, restoration::AveragingKernel);
     RegisterKernel(kOpMedian, restoration::MedianKernel);
     RegisterKernel(kOpMMSqerr, restoration::MMSqerrKernel);
+    RegisterKernel(kOpMarkSilence, restoration::MarkSilenceKernel);
     RegisterKernel(kOpChangeSpeed, effects::ChangeSpeedKernel);
     RegisterKernel(kOpReverb, effects::ReverbKernel);
     RegisterKernel(kOpValve, effects::ValveKernel);

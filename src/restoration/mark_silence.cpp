@@ -1,0 +1,112 @@
+#include "restoration/mark_silence.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/audio_state.h"
+#include "engine/run_filter.h"
+#include "platform/prompter.h"
+#include "platform/settings.h"
+#include "wavefile/block_stream.h"
+
+namespace korvi::restoration {
+
+using engine::gRun;
+using engine::P;
+
+bool MarkerList::Add(uint32_t position) {
+    if (positions_.size() >= kMaxMarkers) return false;
+    positions_.insert(std::upper_bound(positions_.begin(), positions_.end(), position), position);
+    return true;
+}
+
+void MarkSilenceSettings::Load(const platform::IniFile& settings) {
+    thresholdDb = std::clamp(settings.ReadInt("MarkSilence", "Thresh", -40), -100, 0);
+    lengthTenths = std::clamp(settings.ReadInt("MarkSilence", "Length", 30), 1, 100);
+}
+
+void MarkSilenceSettings::Save(platform::IniFile& settings) const {
+    settings.WriteInt("MarkSilence", "Thresh", thresholdDb);
+    settings.WriteInt("MarkSilence", "Length", lengthTenths);
+}
+
+int MarkSilenceKernel(engine::KernelArgs& args) {
+    auto* markers = static_cast<MarkerList*>(args.opData);
+    const double fs = gRun.sampleRate;
+
+    // Second-order Butterworth high-pass at 30 Hz keeps rumble and DC from
+    // looking like sound.
+    const double K = 1 / std::tan(1.5707963267949 * (1 - 2 * 30 / fs));
+    const double D = K * K + 1.414213 * K + 1;
+    const double b0 = 1 / D, b1 = -2 / D, b2 = 1 / D;
+    const double a1 = (2 * K * K - 2) / D;
+    const double a2 = (K * K - 1.414213 * K + 1) / D;
+    // Envelope: first-order low-pass at 10 / 2 pi Hz, a 0.1 s time constant.
+    const double Q = 1 / std::tan(3.1415926535898 * 1.5915494309189497 / fs);
+    const double c0 = 1 / (1 + Q);
+    const double d1 = (1 - Q) / (1 + Q);
+
+    // A whole number of sample units; levels far above full scale saturate.
+    const double level = std::pow(10.0, P(1) * 0.05) * 32767;
+    const double threshold = level >= 2147483647.0 ? 2147483647.0 : static_cast<double>(static_cast<int32_t>(level));
+    const int64_t minLength = static_cast<int64_t>(P(2) * fs * 0.1);
+    const int channels = gRun.stereo ? 2 : 1;
+    const uint32_t frameBytes = 2u * static_cast<uint32_t>(channels);
+
+    double w1 = 0, w2 = 0, sPrev = 0;
+    bool inSilence = false;
+    int64_t silenceStart = 0;
+    // Markers are data offsets of the file, so frames count from its start.
+    int64_t frame = wavefile::gStream.rangeStart / frameBytes;
+
+    int32_t *first, *end;
+    while (ReadNext(args, 0, first, end) == 0) {
+        for (int32_t* p = first; p + channels <= end; p += channels, ++frame) {
+            const double m = channels == 2 ? (p[0] + p[1]) / 2.0 + 0.01 : p[0] + 0.01;
+            const double w = m - a1 * w1 - a2 * w2;
+            const double y = b0 * w + b1 * w1 + b2 * w2;
+            w2 = w1;
+            w1 = w;
+            const double s = std::fabs(y) - d1 * sPrev;
+            const double e = c0 * (s + sPrev);
+            sPrev = s;
+            if (e < threshold) {
+                if (!inSilence) {
+                    inSilence = true;
+                    silenceStart = frame;
+                }
+            } else if (inSilence) {
+                inSilence = false;
+                const int64_t length = frame - silenceStart;
+                if (length > minLength && markers)
+                    markers->Add(static_cast<uint32_t>((frame - length / 4) * frameBytes));
+            }
+        }
+    }
+    // A passage still quiet at the end of the range gets no marker.
+    return 1;
+}
+
+int RunMarkSilence(engine::Services& services, const MarkSilenceSettings& settings, const std::string& source,
+                   int64_t start, int64_t end, int channelMode, MarkerList& markers) {
+    if (gRun.busy || engine::AudioBusyPlaying()) return wavefile::RequestCancel();
+    if (!markers.Empty() &&
+        services.prompter.Ask("This file already contains markers. Do you want to remove all existing markers "
+                              "before proceeding?",
+                              "Find and Mark silence", platform::Buttons::YesNo,
+                              platform::Icon::Question) == platform::Answer::Yes)
+        markers.Clear();
+    engine::RunRequest request;
+    request.type = engine::kOpMarkSilence;
+    request.channelMode = channelMode;
+    request.params = settings.RunParameters();
+    request.start = start;
+    request.end = end;
+    request.source = source;
+    request.opData = &markers;
+    const int result = engine::RunOperationOnFiles(services, request);
+    settings.Save(services.settings);
+    return result;
+}
+
+}  // namespace korvi::restoration

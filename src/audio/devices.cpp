@@ -1,27 +1,21 @@
 #include "audio/devices.h"
 
-#include <portaudio.h>
+#include "audio/playback.h"
 
 namespace korvi::audio {
-namespace {
 
-std::vector<DeviceInfo> List(bool output) {
+std::vector<DeviceInfo> OutputDevices() {
     std::vector<DeviceInfo> out;
-    if (Pa_Initialize() != paNoError) return out;
-    int count = Pa_GetDeviceCount();
-    for (int i = 0; i < count; ++i) {
-        const PaDeviceInfo* info = Pa_GetDeviceInfo(i);
-        if (!info) continue;
-        int channels = output ? info->maxOutputChannels : info->maxInputChannels;
-        if (channels > 0) out.push_back({static_cast<int>(out.size()), info->name ? info->name : "?"});
-    }
-    Pa_Terminate();
+    if (AudioBackend* b = Backend())
+        for (int i = 0; i < b->OutputCount(); ++i) out.push_back({i, b->OutputName(i)});
     return out;
 }
 
-}  // namespace
-
-std::vector<DeviceInfo> OutputDevices() { return List(true); }
-std::vector<DeviceInfo> InputDevices() { return List(false); }
+std::vector<DeviceInfo> InputDevices() {
+    std::vector<DeviceInfo> out;
+    if (AudioBackend* b = Backend())
+        for (int i = 0; i < b->InputCount(); ++i) out.push_back({i, b->InputName(i)});
+    return out;
+}
 
 }  // namespace korvi::audio

@@ -1,4 +1,4 @@
-// The system's wave-audio devices, as PortAudio lists them.
+// The installed backend's wave-audio devices, by the index "DevOut"/"DevIn" store.
 #pragma once
 #include <string>
 #include <vector>
@@ -9,6 +9,7 @@ struct DeviceInfo {
     int index;  // position in this list, as "DevOut"/"DevIn" store it
     std::string name;
 };
+// Empty when no backend is installed or it has no devices.
 std::vector<DeviceInfo> OutputDevices();
 std::vector<DeviceInfo> InputDevices();
 

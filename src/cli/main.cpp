@@ -5,7 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "audio/devices.h"
+#include "audio/playback.h"
+#include "cli/audio_commands.h"
 #include "cli/batch_operations.h"
 #include "cli/restoration_commands.h"
 #include "engine/run_filter.h"
@@ -30,10 +31,13 @@ void Usage() {
         "      --sync                write into DEST at the range's own position\n"
         "      --bypass              pass the source through unprocessed\n"
         "      --yes | --no          answer every question\n"
+        "      --preview [--loop]    play the processed range instead of writing DEST\n"
         "  korvi-batch apply mark-silence --values THRESH,LENGTH SOURCE\n"
         "      prints one marker position (data bytes) per line\n"
         "  korvi-batch make-waves [--freq F] [--length SECONDS] [--amp DB]\n"
         "      [--shape sine|square|noise] [--sweep STOP] OUT\n"
+        "  korvi-batch play FILE [--start B] [--end B] [--device N]\n"
+        "  korvi-batch record OUT --seconds S [--rate R] [--mono] [--device N]\n"
         "  korvi-batch devices\n"
         "operations:",
         stderr);
@@ -80,14 +84,6 @@ int CmdInfo(int argc, char** argv) {
     return 0;
 }
 
-int CmdDevices() {
-    std::printf("output devices:\n");
-    for (const auto& d : audio::OutputDevices()) std::printf("  %d: %s\n", d.index, d.name.c_str());
-    std::printf("input devices:\n");
-    for (const auto& d : audio::InputDevices()) std::printf("  %d: %s\n", d.index, d.name.c_str());
-    return 0;
-}
-
 int CmdApply(int argc, char** argv) {
     if (argc < 1) {
         Usage();
@@ -104,6 +100,7 @@ int CmdApply(int argc, char** argv) {
     engine::RunRequest request;
     auto policy = platform::CliPrompter::Policy::None;
     bool bypass = false;
+    bool preview = false, loopPreview = false;
     std::vector<std::string> positional;
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
@@ -146,6 +143,10 @@ int CmdApply(int argc, char** argv) {
             policy = platform::CliPrompter::Policy::No;
         } else if (a == "--bypass") {
             bypass = true;
+        } else if (a == "--preview") {
+            preview = true;
+        } else if (a == "--loop") {
+            loopPreview = true;
         } else if (a == "--keep-residue") {
             options.keepResidue = true;
         } else if (a.rfind("--", 0) == 0) {
@@ -185,8 +186,8 @@ int CmdApply(int argc, char** argv) {
         return 1;
     }
     // An operation that writes nothing takes the source alone.
-    if (positional.size() != (prepared.sourceIsRead ? 2u : 1u)) {
-        if (prepared.sourceIsRead)
+    if (positional.size() != (prepared.sourceIsRead && !preview ? 2u : 1u)) {
+        if (prepared.sourceIsRead && !preview)
             std::fprintf(stderr, "korvi-batch: apply needs SOURCE and DEST\n");
         else
             std::fprintf(stderr, "korvi-batch: %s takes SOURCE only\n", op->name);
@@ -198,10 +199,19 @@ int CmdApply(int argc, char** argv) {
     request.source = positional[0];
     request.destination = positional.size() == 2 ? positional[1] : std::string();
     request.opData = prepared.model.get();
+    request.preview = preview;
     engine::gRun.bypass = bypass ? 1 : 0;
     engine::gRun.keepResidue = options.keepResidue ? 1 : 0;
 
+    if (preview) {
+        audio::InstallPortAudio();
+        audio::LoadAudioSettings(settings);
+        audio::SetPreviewLoopOverride(loopPreview ? 1 : 0);
+    }
+    cli::InterruptWatch watch(loop, [] { audio::StopCommand(); });
     int result = engine::RunOperationOnFiles(services, request);
+    // A preview ends when the user stops it: that is its normal end.
+    if (preview && watch.Interrupted()) return 0;
     bool completed = result == 0 && engine::gRun.completed;
     if (prepared.afterRun) prepared.afterRun(services, request.sync, completed);
     if (wavefile::gStream.clip) std::fprintf(stderr, "clipped=1\n");
@@ -219,7 +229,9 @@ int main(int argc, char** argv) {
     std::string cmd = argv[1];
     if (cmd == "info") return CmdInfo(argc - 2, argv + 2);
     if (cmd == "apply") return CmdApply(argc - 2, argv + 2);
-    if (cmd == "devices") return CmdDevices();
+    if (cmd == "devices") return cli::CmdDevices(argc - 2, argv + 2);
+    if (cmd == "play") return cli::CmdPlay(argc - 2, argv + 2);
+    if (cmd == "record") return cli::CmdRecord(argc - 2, argv + 2);
     if (cmd == "make-waves") return cli::CmdMakeWaves(argc - 2, argv + 2);
     std::fprintf(stderr, "korvi-batch: unknown command '%s'\n", cmd.c_str());
     Usage();

@@ -87,7 +87,7 @@ int RunFilter(Services& services, const std::string& sourcePath, const std::stri
         return kRunRefused;
     }
     RunScope run(services);
-    gStream.loopPreview = services.settings.ReadInt("Settings", "LoopPreview", 1);
+    gStream.loopPreview = services.settings.ReadInt("KORVI", "LoopPreview", 1);
 
     try {
         gStream.raw.assign(wavefile::kBlockBytes, 0);

@@ -1,0 +1,74 @@
+// The playback engine: one wave-output device at a time, playing a byte range
+// of a wave file or the output of a filter preview through a table of 51
+// rotating 8192-byte buffers, with the process-wide audio state.
+#pragma once
+#include <cstdint>
+#include <string>
+
+#include "audio/wave_device.h"
+#include "engine/run_state.h"
+
+namespace korvi::platform {
+class IniFile;
+}
+
+namespace korvi::audio {
+
+constexpr int kOutputBuffers = 51;
+
+// Makes the backend the program's devices and installs the preview output
+// into the engine. The backend must outlive every device it opens.
+void InstallAudio(AudioBackend* backend);
+// The desktop program and korvi-batch: PortAudio, kept for the whole process.
+void InstallPortAudio();
+AudioBackend* Backend();
+
+// The device settings held in memory: "DevOut", "DevIn" and "PreRollBuffs"
+// (section "KORVI"), read at start-up and after the settings dialogs.
+void LoadAudioSettings(const platform::IniFile& settings);
+void SetOutputDevice(int index);
+int OutputDevice();
+void SetInputDevice(int index);
+int InputDevice();
+// Buffers a preview cycles through: kept within 2..51.
+void SetPreviewBufferCount(int count);
+int PreviewBufferCount();
+// korvi-batch decides looping by its own option rather than the preference;
+// -1 leaves the "LoopPreview" setting in charge.
+void SetPreviewLoopOverride(int loop);
+
+// Plays the data bytes [start, end) of a wave file (end 0 or beyond the data:
+// to its end). 0 when playback started or failed with a message shown.
+int PlayFile(engine::Services& services, const std::string& path, int64_t start, int64_t end);
+// Stops and closes whatever the device is doing; nothing when nothing plays.
+void StopOutput();
+void PauseOutput();
+void ResumeOutput();
+// Every buffer the output device returns comes here, on the event loop.
+void OnOutputBufferDone(DeviceId device, WaveHeader* header);
+// Byte offset in the data chunk being heard now.
+uint64_t GetPlayPosition();
+int CountOutputDevices();
+int CountInputDevices();
+bool OutputOpen();
+// Underruns the open (or last) output device counted.
+uint64_t OutputUnderruns();
+
+// The program's Play command for a range of a file: cancels a running
+// operation, pauses a playing device, resumes a paused one, or plays.
+void PlayCommand(engine::Services& services, const std::string& path, int64_t start, int64_t end);
+// The Stop command: cancels a run or preview and stops the device.
+void StopCommand();
+
+// Playback feeds the spectrum analyzer with every value it plays.
+class SpectrumCapture {
+public:
+    virtual ~SpectrumCapture() = default;
+    // The capture buffer is full: kCaptureValues values, interleaved for stereo.
+    virtual void AnalyseCapture(const int32_t* values, size_t count) = 0;
+};
+constexpr size_t kCaptureValues = 16384;
+// nullptr detaches; the analyzer detaches itself before it goes away.
+void AttachSpectrumCapture(SpectrumCapture* capture);
+
+}  // namespace korvi::audio

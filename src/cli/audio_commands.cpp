@@ -1,0 +1,232 @@
+#include "cli/audio_commands.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "audio/devices.h"
+#include "audio/playback.h"
+#include "audio/recorder.h"
+#include "engine/audio_state.h"
+#include "platform/event_loop.h"
+#include "platform/prompter.h"
+#include "platform/settings.h"
+
+namespace korvi::cli {
+namespace {
+
+int gInterruptPipe[2] = {-1, -1};
+struct sigaction gOldAction {};
+
+extern "C" void OnSigint(int) {
+    const int saved = errno;
+    const char c = 'i';
+    [[maybe_unused]] ssize_t n = ::write(gInterruptPipe[1], &c, 1);
+    ::signal(SIGINT, SIG_DFL);
+    errno = saved;
+}
+
+// Counts what it shows, so a command knows a failure was reported.
+class CountingPrompter final : public platform::Prompter {
+public:
+    explicit CountingPrompter(platform::Prompter& inner) : inner_(inner) {}
+    int Count() const { return count_; }
+    void Message(const std::string& text, const std::string& caption, platform::Icon icon) override {
+        ++count_;
+        inner_.Message(text, caption, icon);
+    }
+    platform::Answer Ask(const std::string& text, const std::string& caption, platform::Buttons buttons,
+                         platform::Icon icon) override {
+        return inner_.Ask(text, caption, buttons, icon);
+    }
+    std::optional<std::string> AskOpenPath(const std::string& t, const std::string& w, const std::string& p) override {
+        return inner_.AskOpenPath(t, w, p);
+    }
+    std::optional<std::string> AskSavePath(const std::string& t, const std::string& w, const std::string& p) override {
+        return inner_.AskSavePath(t, w, p);
+    }
+    std::optional<std::string> AskText(const std::string& p, const std::string& c, const std::string& i) override {
+        return inner_.AskText(p, c, i);
+    }
+
+private:
+    platform::Prompter& inner_;
+    int count_ = 0;
+};
+
+bool ParseNumber(const char* text, double& out) {
+    char* end = nullptr;
+    errno = 0;
+    out = std::strtod(text, &end);
+    return !errno && end != text && !*end;
+}
+
+bool ParseInt(const char* text, long long& out) {
+    char* end = nullptr;
+    errno = 0;
+    out = std::strtoll(text, &end, 10);
+    return !errno && end != text && !*end;
+}
+
+}  // namespace
+
+InterruptWatch::InterruptWatch(platform::EventLoop& loop, std::function<void()> onInterrupt) {
+    if (::pipe2(gInterruptPipe, O_CLOEXEC) != 0) return;
+    watcher_ = std::thread([this, &loop, onInterrupt = std::move(onInterrupt)] {
+        char c;
+        while (::read(gInterruptPipe[0], &c, 1) == 1) {
+            if (c == 'q') return;
+            loop.Post([this, onInterrupt] {
+                interrupted_ = true;
+                onInterrupt();
+            });
+        }
+    });
+    struct sigaction sa {};
+    sa.sa_handler = OnSigint;
+    sigemptyset(&sa.sa_mask);
+    ::sigaction(SIGINT, &sa, &gOldAction);
+}
+
+InterruptWatch::~InterruptWatch() {
+    if (!watcher_.joinable()) return;
+    ::sigaction(SIGINT, &gOldAction, nullptr);
+    const char c = 'q';
+    [[maybe_unused]] ssize_t n = ::write(gInterruptPipe[1], &c, 1);
+    watcher_.join();
+    ::close(gInterruptPipe[0]);
+    ::close(gInterruptPipe[1]);
+    gInterruptPipe[0] = gInterruptPipe[1] = -1;
+}
+
+int CmdDevices(int argc, char**) {
+    if (argc != 0) {
+        std::fprintf(stderr, "usage: korvi-batch devices\n");
+        return 2;
+    }
+    audio::InstallPortAudio();
+    std::printf("output devices:\n");
+    for (const auto& d : audio::OutputDevices()) std::printf("  %d: %s\n", d.index, d.name.c_str());
+    std::printf("input devices:\n");
+    for (const auto& d : audio::InputDevices()) std::printf("  %d: %s\n", d.index, d.name.c_str());
+    return 0;
+}
+
+int CmdPlay(int argc, char** argv) {
+    std::string path;
+    long long start = 0, end = 0, device = -1;
+    for (int i = 0; i < argc; ++i) {
+        std::string a = argv[i];
+        if (a == "--start" || a == "--end" || a == "--device") {
+            long long v;
+            if (i + 1 >= argc || !ParseInt(argv[++i], v) || v < 0) {
+                std::fprintf(stderr, "korvi-batch: %s takes a non-negative integer\n", a.c_str());
+                return 2;
+            }
+            (a == "--start" ? start : a == "--end" ? end : device) = v;
+        } else if (a.rfind("--", 0) == 0 || !path.empty()) {
+            std::fprintf(stderr, "usage: korvi-batch play FILE [--start B] [--end B] [--device N]\n");
+            return 2;
+        } else {
+            path = a;
+        }
+    }
+    if (path.empty()) {
+        std::fprintf(stderr, "usage: korvi-batch play FILE [--start B] [--end B] [--device N]\n");
+        return 2;
+    }
+    platform::QueueEventLoop loop;
+    platform::CliPrompter cli(platform::CliPrompter::Policy::None);
+    CountingPrompter prompter(cli);
+    platform::Settings settings;
+    engine::Services services{loop, prompter, settings};
+    audio::InstallPortAudio();
+    audio::LoadAudioSettings(settings);
+    if (device >= 0) audio::SetOutputDevice(static_cast<int>(device));
+
+    InterruptWatch watch(loop, [] { audio::StopCommand(); });
+    audio::PlayCommand(services, path, start, end);
+    if (prompter.Count() > 0) return 1;
+    while (audio::OutputOpen()) loop.DispatchOneFor(std::chrono::milliseconds(200));
+    loop.DrainPending();
+    std::fprintf(stderr, "played=%llu underruns=%llu%s\n", static_cast<unsigned long long>(audio::GetPlayPosition()),
+                 static_cast<unsigned long long>(audio::OutputUnderruns()), watch.Interrupted() ? " interrupted" : "");
+    return 0;
+}
+
+int CmdRecord(int argc, char** argv) {
+    const char* usage = "usage: korvi-batch record OUT --seconds S [--rate R] [--mono] [--device N]\n";
+    std::string path;
+    double seconds = -1;
+    long long rate = 44100, device = -1;
+    bool mono = false;
+    for (int i = 0; i < argc; ++i) {
+        std::string a = argv[i];
+        if (a == "--seconds") {
+            if (i + 1 >= argc || !ParseNumber(argv[++i], seconds) || !(seconds > 0) || seconds > 24 * 3600) {
+                std::fprintf(stderr, "korvi-batch: --seconds takes a positive number\n");
+                return 2;
+            }
+        } else if (a == "--rate" || a == "--device") {
+            long long v;
+            if (i + 1 >= argc || !ParseInt(argv[++i], v) || v < 0 || v > 1000000) {
+                std::fprintf(stderr, "korvi-batch: %s takes a non-negative integer\n", a.c_str());
+                return 2;
+            }
+            (a == "--rate" ? rate : device) = v;
+        } else if (a == "--mono") {
+            mono = true;
+        } else if (a.rfind("--", 0) == 0 || !path.empty()) {
+            std::fputs(usage, stderr);
+            return 2;
+        } else {
+            path = a;
+        }
+    }
+    if (path.empty() || seconds <= 0 || rate < 1) {
+        std::fputs(usage, stderr);
+        return 2;
+    }
+    platform::QueueEventLoop loop;
+    platform::CliPrompter cli(platform::CliPrompter::Policy::None);
+    CountingPrompter prompter(cli);
+    platform::Settings settings;
+    engine::Services services{loop, prompter, settings};
+    audio::InstallPortAudio();
+    audio::LoadAudioSettings(settings);
+    if (device >= 0) audio::SetInputDevice(static_cast<int>(device));
+
+    const int count = audio::CountInputDevices();
+    if (count == 0 || audio::InputDevice() >= count) {
+        prompter.Message("Sorry, could not find any waveform audio devices to record with. Check Device I/O Selection",
+                         "NO AUDIO", platform::Icon::Warning);
+        return 1;
+    }
+    const auto format = wavefile::MakePcmFormat(mono ? 1 : 2, static_cast<uint32_t>(rate));
+    if (audio::QueryRecordFormat(prompter, format) != 0) return 1;
+    uint64_t target = static_cast<uint64_t>(seconds * format.nAvgBytesPerSec);
+    target -= target % format.nBlockAlign;
+
+    InterruptWatch watch(loop, [] { audio::StopRecording(); });
+    engine::gAudioState = engine::kAudioRecording;
+    if (audio::StartRecording(services, path, format, audio::kRecordNew) != 0 || !audio::RecordingOpen()) {
+        engine::gAudioState = engine::kAudioStopped;
+        return 1;
+    }
+    while (audio::RecordingOpen() && audio::RecordedBytes() < target)
+        loop.DispatchOneFor(std::chrono::milliseconds(200));
+    const bool failed = !audio::RecordingOpen() && !watch.Interrupted();
+    audio::StopRecording();
+    engine::gAudioState = engine::kAudioStopped;
+    std::fprintf(stderr, "recorded=%llu%s\n", static_cast<unsigned long long>(audio::RecordedBytes()),
+                 watch.Interrupted() ? " interrupted" : "");
+    return failed || prompter.Count() > 0 ? 1 : 0;
+}
+
+}  // namespace korvi::cli

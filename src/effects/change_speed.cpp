@@ -154,8 +154,7 @@ int ChangeSpeedKernel(engine::KernelArgs& a) {
 
     int32_t* in;
     int32_t* end;
-    int rc;
-    while ((rc = engine::ReadNext(a, 4, in, end)) == 0) {
+    while (engine::ReadNext(a, 4, in, end) == 0) {
         if (first || gRun.paramsChanged) {
             first = false;
             gRun.paramsChanged = 0;
@@ -184,8 +183,8 @@ int ChangeSpeedKernel(engine::KernelArgs& a) {
     }
 
     if (EndHook()) EndHook()(produced);
+    // Previews play the range alone; only a destination file keeps the rest.
     if (a.destination && gRun.sync && !gStream.cancel) return CopyTail(a);
-    (void)rc;
     return 1;
 }
 

@@ -25,6 +25,7 @@ const std::vector<BatchOperation>& BatchOperations() {
         {"passthrough", PreparePassthrough, {}, {}},
         {"graphic-eq", PrepareGraphicEq, {}, {}},
         {"dynamics", PrepareDynamics, {}, {}},
+        {"paragraphic-eq", PrepareParagraphicEq, {"band-amp", "band-octaves", "band-freq"}, {}},
         {"lowpass", PrepareLowPass, {}, {}},
         {"highpass", PrepareHighPass, {}, {}},
         {"bandpass", PrepareBandPass, {}, {}},

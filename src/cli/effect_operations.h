@@ -11,4 +11,9 @@ bool PrepareGraphicEq(const ApplyOptions& options, const SourceInfo& source, Pre
 bool PrepareDynamics(const ApplyOptions& options, const SourceInfo& source, PreparedRun& run,
                      platform::Prompter& prompter);
 
+// Also --band-amp (linear amplitudes), --band-octaves and --band-freq (Hz),
+// ten comma-separated numbers each, over the band data of the preset or defaults.
+bool PrepareParagraphicEq(const ApplyOptions& options, const SourceInfo& source, PreparedRun& run,
+                          platform::Prompter& prompter);
+
 }  // namespace korvi::cli

@@ -1,6 +1,7 @@
 // The one list of the program's kernels by operation type.
 #include "engine/kernels.h"
 #include "engine/run_state.h"
+#include "effects/paragraphic_eq.h"
 #include "effects/dynamics.h"
 #include "effects/graphic_eq.h"
 #include "restoration/classic_filters.h"
@@ -16,6 +17,7 @@ void RegisterProgramKernels() {
     if (done) return;
     done = true;
     // Each kernel's own file adds its line here.
+    RegisterKernel(kOpParagraphicEq, effects::ParagraphicEqKernel);
     RegisterKernel(kOpDynamics, effects::DynamicsKernel);
     RegisterKernel(kOpGraphicEq, effects::GraphicEqKernel);
     RegisterKernel(kOpLowPass, restoration::LowHighPassKernel);

@@ -34,6 +34,7 @@ const std::vector<BatchOperation>& BatchOperations() {
         {"median", PrepareMedian, {}, {}},
         {"mmsqerr", PrepareMMSqerr, {}, {}},
         {"mark-silence", PrepareMarkSilence, {}, {}},
+        {"harmonic-reject", PrepareHarmonicReject, {}, {}},
         {"change-speed", [](const ApplyOptions& o, const SourceInfo& s, PreparedRun& r, platform::Prompter& p) { r.afterRun = effects::ChangeSpeedAfterRun; return PrepareWithModel(std::make_shared<effects::ChangeSpeedModel>(), o, s, r, p); }, {}, {}},
         {"reverb", [](const ApplyOptions& o, const SourceInfo& s, PreparedRun& r, platform::Prompter& p) { return PrepareWithModel(std::make_shared<effects::ReverbModel>(), o, s, r, p); }, {}, {}},
         {"valve", [](const ApplyOptions& o, const SourceInfo& s, PreparedRun& r, platform::Prompter& p) { return PrepareWithModel(std::make_shared<effects::ValveModel>(true), o, s, r, p); }, {}, {}},

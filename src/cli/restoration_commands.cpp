@@ -11,6 +11,7 @@
 #include "platform/prompter.h"
 #include "platform/settings.h"
 #include "restoration/classic_filters.h"
+#include "restoration/harmonic_reject.h"
 #include "restoration/mark_silence.h"
 #include "restoration/test_signals.h"
 
@@ -43,6 +44,9 @@ bool PrepareMedian(const ApplyOptions& o, const SourceInfo& s, PreparedRun& r, p
 }
 bool PrepareMMSqerr(const ApplyOptions& o, const SourceInfo& s, PreparedRun& r, platform::Prompter& p) {
     return PrepareFilter(engine::kOpMMSqerr, o, s, r, p);
+}
+bool PrepareHarmonicReject(const ApplyOptions& o, const SourceInfo& s, PreparedRun& r, platform::Prompter& p) {
+    return PrepareWithModel(std::make_shared<restoration::HarmonicRejectSettings>(), o, s, r, p);
 }
 
 namespace {

@@ -12,6 +12,7 @@ bool PrepareNotch(const ApplyOptions& o, const SourceInfo& s, PreparedRun& r, pl
 bool PrepareAveraging(const ApplyOptions& o, const SourceInfo& s, PreparedRun& r, platform::Prompter& p);
 bool PrepareMedian(const ApplyOptions& o, const SourceInfo& s, PreparedRun& r, platform::Prompter& p);
 bool PrepareMMSqerr(const ApplyOptions& o, const SourceInfo& s, PreparedRun& r, platform::Prompter& p);
+bool PrepareHarmonicReject(const ApplyOptions& o, const SourceInfo& s, PreparedRun& r, platform::Prompter& p);
 // Prints the marker positions found, one per line, on standard output.
 bool PrepareMarkSilence(const ApplyOptions& o, const SourceInfo& s, PreparedRun& r, platform::Prompter& p);
 

@@ -6,6 +6,7 @@
 #include "effects/graphic_eq.h"
 #include "restoration/classic_filters.h"
 #include "restoration/mark_silence.h"
+#include "restoration/harmonic_reject.h"
 #include "effects/change_speed.h"
 #include "effects/reverb.h"
 #include "effects/valve_amp.h"
@@ -28,6 +29,7 @@ void RegisterProgramKernels() {
     RegisterKernel(kOpMedian, restoration::MedianKernel);
     RegisterKernel(kOpMMSqerr, restoration::MMSqerrKernel);
     RegisterKernel(kOpMarkSilence, restoration::MarkSilenceKernel);
+    RegisterKernel(kOpHarmonicReject, restoration::HarmonicRejectKernel);
     RegisterKernel(kOpChangeSpeed, effects::ChangeSpeedKernel);
     RegisterKernel(kOpReverb, effects::ReverbKernel);
     RegisterKernel(kOpValve, effects::ValveKernel);

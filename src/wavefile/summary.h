@@ -1,0 +1,31 @@
+// Waveform summaries: per window of a file's visible range, the sample of
+// largest magnitude, read straight from the data chunk; and the free-space text.
+#pragma once
+#include <cstdint>
+#include <string>
+
+namespace korvi::platform {
+class Prompter;
+}
+
+namespace korvi::wavefile {
+
+// Bytes after which reading for one summary stops ("DispLimit" megabytes).
+extern uint32_t gDisplayLimitBytes;
+constexpr uint32_t kSummaryBlockBytes = 8192;
+
+// GetWaveInfo with a summary request: besides the data length, channels and
+// rate, fills summary[0 .. capacity) for [viewStart, viewEnd) (an end of 0 is
+// the end of the data) and gives back the view end shortened to whole windows.
+// A capacity of 4 or less asks for the information only. Returns 0 or a
+// result code (open errors are reported).
+int GetWaveInfo(platform::Prompter* prompter, const std::string& path, uint32_t& dataBytes, int& channels,
+                uint32_t& rate, int16_t* summary, int capacity, uint32_t& viewStart, uint32_t& viewEnd);
+
+// The free bytes of the file system holding path, as the status bar shows them
+// ("512bytes", "976.6KB", "     1.0MB"); *freeBytes gets the count (0 when
+// nothing could be queried, with an empty text).
+std::string FreeSpaceText(const std::string& path, uint64_t* freeBytes = nullptr);
+std::string FormatFreeSpace(uint64_t freeBytes);
+
+}  // namespace korvi::wavefile

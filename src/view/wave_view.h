@@ -1,0 +1,66 @@
+// The two panes of a document window without the toolkit: the source pane on
+// top, the destination pane below, which of them is active, and how they follow
+// the document. The desktop view forwards its input here and draws from it.
+#pragma once
+#include <functional>
+#include <string>
+
+#include "document/document.h"
+#include "view/wave_pane.h"
+
+namespace korvi::platform {
+class Prompter;
+class IniFile;
+}  // namespace korvi::platform
+
+namespace korvi::view {
+
+class CWaveView : public document::DocumentView {
+public:
+    CWaveView(document::CMirelDoc& doc, platform::Prompter& prompter, platform::IniFile& settings);
+    ~CWaveView() override;
+    CWaveView(const CWaveView&) = delete;
+    CWaveView& operator=(const CWaveView&) = delete;
+
+    // Loads the source; false when it cannot be read (the window then closes).
+    bool OnInitialUpdate();
+    void OnUpdate() override;
+    void OnSourceRenamed(const std::string& path) override;
+    void OnDestRenamed(const std::string& path) override;
+    void ActivateSourcePane() override { m_bSourceActive = 1; }
+
+    document::CMirelDoc& Document() { return doc_; }
+    CWavePane& ActivePane() { return m_bSourceActive ? m_source : m_dest; }
+    CWavePane& Pane(int side) { return side ? m_source : m_dest; }
+    // The file edit commands act on: the source path or the destination path.
+    std::string ActiveFile() const;
+
+    // Zoom of the active pane; in sync mode with a destination the other pane follows.
+    void ZoomIn(const std::optional<Rect>& box = std::nullopt);
+    void ZoomOut();
+    void Rewind();
+    void FastForward();
+
+    // Status bar texts ("Please wait, building peak waveform display...", "Ready").
+    std::function<void(const std::string&)> status;
+
+    CWavePane m_source;
+    CWavePane m_dest;
+    int m_bSourceActive = 1;
+    std::string m_strSourceName;
+    std::string m_strDestName;
+
+private:
+    void Status(const std::string& text) {
+        if (status) status(text);
+    }
+    // The other pane's view, scaled by its channel count over the active pane's.
+    void Follow(CWavePane& from, CWavePane& to);
+
+    document::CMirelDoc& doc_;
+    platform::Prompter& prompter_;
+    bool showSource_ = true;
+    bool showDest_ = true;
+};
+
+}  // namespace korvi::view

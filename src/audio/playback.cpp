@@ -51,6 +51,7 @@ struct PlaybackState {
     // Preview only.
     bool preview = false;
     bool finalQueued = false;
+    bool previewCompleted = false;
     int current = 0;
     platform::EventLoop* loop = nullptr;
 
@@ -160,6 +161,7 @@ int DevicePreviewOutput::Open(engine::Services& services, const wavefile::PcmWav
                               uint32_t rangeBytes) {
     auto& s = S();
     TearDown();
+    s.previewCompleted = false;
     if (int rc = OpenDevice(services, format); rc != kDevOk) return rc;
     s.inFlight = 0;
     s.end = rangeBytes;
@@ -393,6 +395,7 @@ void OnOutputBufferDone(DeviceId device, WaveHeader* header) {
         if (!other.free) return;
     // A looping preview is ended by the engine, unless it has already sent its last buffer.
     if (s.preview && !s.finalQueued && gStream.loopPreview && engine::gRun.busy) return;
+    if (s.preview) s.previewCompleted = true;
     wavefile::RequestCancel();
     StopOutput();
 }
@@ -408,6 +411,7 @@ uint64_t GetPlayPosition() {
 int CountOutputDevices() { return S().backend ? S().backend->OutputCount() : 0; }
 int CountInputDevices() { return S().backend ? S().backend->InputCount() : 0; }
 bool OutputOpen() { return S().device != nullptr; }
+bool LastPreviewCompleted() { return S().previewCompleted; }
 uint64_t OutputUnderruns() { return S().device ? S().device->Underruns() : S().lastUnderruns; }
 
 void PlayCommand(engine::Services& services, const std::string& path, int64_t start, int64_t end) {

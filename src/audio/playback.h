@@ -51,6 +51,8 @@ uint64_t GetPlayPosition();
 int CountOutputDevices();
 int CountInputDevices();
 bool OutputOpen();
+// The last preview played out to the end of its data (not stopped, not failed).
+bool LastPreviewCompleted();
 // Underruns the open (or last) output device counted.
 uint64_t OutputUnderruns();
 

@@ -130,7 +130,7 @@ public:
             queue_.clear();
             offset_ = 0;
             position_ = 0;
-            record_->log.push_back("reset");
+            record_->log.push_back("reset " + std::to_string(back.size()));
         }
         Post(back);
         return kDevOk;
@@ -288,7 +288,7 @@ public:
             running_ = false;
             back.assign(queue_.begin(), queue_.end());
             queue_.clear();
-            record_->log.push_back("reset");
+            record_->log.push_back("reset " + std::to_string(back.size()));
         }
         Post(back);
         return kDevOk;

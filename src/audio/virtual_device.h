@@ -24,7 +24,7 @@ struct VirtualRecord {
     mutable std::mutex mutex;
     wavefile::PcmWaveFormat format;
     std::vector<uint8_t> bytes;       // output: every byte played; input: every byte delivered
-    std::vector<std::string> log;     // "open", "write 1000", "pause", "restart", "reset", "close", ...
+    std::vector<std::string> log;     // "open", "pause", "write 1000", "restart", "reset 3" (buffers returned), "close", ...
     bool closed = false;
 
     std::vector<uint8_t> Bytes() const {

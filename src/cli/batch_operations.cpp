@@ -26,6 +26,7 @@ const std::vector<BatchOperation>& BatchOperations() {
         {"graphic-eq", PrepareGraphicEq, {}, {}},
         {"dynamics", PrepareDynamics, {}, {}},
         {"paragraphic-eq", PrepareParagraphicEq, {"band-amp", "band-octaves", "band-freq"}, {}},
+        {"convert", PrepareConvert, {}, {}},
         {"lowpass", PrepareLowPass, {}, {}},
         {"highpass", PrepareHighPass, {}, {}},
         {"bandpass", PrepareBandPass, {}, {}},

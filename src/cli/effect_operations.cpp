@@ -6,6 +6,7 @@
 #include "effects/paragraphic_eq.h"
 #include "platform/prompter.h"
 #include "presets/preset_store.h"
+#include "restoration/conversion.h"
 
 namespace korvi::cli {
 
@@ -49,6 +50,11 @@ bool PrepareParagraphicEq(const ApplyOptions& options, const SourceInfo& source,
         for (int i = 0; i < effects::ParagraphicEqModel::kBands; ++i) ((*model).*list.set)(i, values[static_cast<size_t>(i)]);
     }
     return true;
+}
+
+bool PrepareConvert(const ApplyOptions& options, const SourceInfo& source, PreparedRun& run,
+                    platform::Prompter& prompter) {
+    return PrepareWithModel(std::make_shared<restoration::ConversionModel>(), options, source, run, prompter);
 }
 
 }  // namespace korvi::cli

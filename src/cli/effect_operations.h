@@ -16,4 +16,8 @@ bool PrepareDynamics(const ApplyOptions& options, const SourceInfo& source, Prep
 bool PrepareParagraphicEq(const ApplyOptions& options, const SourceInfo& source, PreparedRun& run,
                           platform::Prompter& prompter);
 
+// The record's conversion type becomes the run's channel mode.
+bool PrepareConvert(const ApplyOptions& options, const SourceInfo& source, PreparedRun& run,
+                    platform::Prompter& prompter);
+
 }  // namespace korvi::cli

@@ -1,6 +1,7 @@
 // The one list of the program's kernels by operation type.
 #include "engine/kernels.h"
 #include "engine/run_state.h"
+#include "restoration/conversion.h"
 #include "effects/paragraphic_eq.h"
 #include "effects/dynamics.h"
 #include "effects/graphic_eq.h"
@@ -18,6 +19,7 @@ void RegisterProgramKernels() {
     if (done) return;
     done = true;
     // Each kernel's own file adds its line here.
+    RegisterKernel(kOpConvert, restoration::ConversionKernel);
     RegisterKernel(kOpParagraphicEq, effects::ParagraphicEqKernel);
     RegisterKernel(kOpDynamics, effects::DynamicsKernel);
     RegisterKernel(kOpGraphicEq, effects::GraphicEqKernel);

@@ -360,3 +360,20 @@ TEST(HarmonicReject, BatchKeepResidue) {
     auto ref = Reference(x, 1, 44100, [](size_t) { return Setting{60, 30, 200, 0}; }, true);
     EXPECT_LE(MaxDiff(out.samples, ref), 1);
 }
+
+TEST(HarmonicReject, MissingWorkAreaIsReportedAndNothingWritten) {
+    platform::QueueEventLoop loop;
+    platform::ScriptedPrompter prompter;
+    test::TempDir dir;
+    platform::IniFile ini(dir.File("k.ini"));
+    engine::Services services{loop, prompter, ini};
+    engine::gRun.services = &services;
+    engine::gRun.scratch.clear();  // no scratch area: as if it could not be obtained
+    wavefile::WaveFile source;
+    engine::KernelArgs args{source, nullptr, nullptr, nullptr};
+    EXPECT_EQ(restoration::HarmonicRejectKernel(args), 0);
+    engine::gRun.services = nullptr;
+    ASSERT_EQ(prompter.Messages().size(), 1u);
+    EXPECT_EQ(prompter.Messages()[0].text, "Could not allocate memory for internal arrays.");
+    EXPECT_EQ(prompter.Messages()[0].caption, "Continuous Noise Filter");
+}

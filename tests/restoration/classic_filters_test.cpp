@@ -372,3 +372,29 @@ TEST(FilterSettings, OpeningAndPresetValues) {
     EXPECT_EQ(band.PresetName() + "Set", "BandPassSetSet");
     EXPECT_EQ(FilterSettings(engine::kOpMMSqerr).PresetName() + "Set", "MMSQSetSet");
 }
+
+TEST(ClassicFilters, BatchUsesTheDialogsValues) {
+    test::TempDir dir;
+    const auto noise = test::Noise(3000, 12, 15000);
+    test::WriteWave(dir.File("s.wav"), 1, 44100, noise);
+    test::WriteAll(dir.File("p.ini"), [] {
+        const std::string text = "[LowPassSet]\nDefault=300,0,2,0,0,0,0,0,0,0, 0\n[AveragingSet]\nDefault=4,0,0,0,0,0,0,0,0,0, 0\n";
+        return std::vector<uint8_t>(text.begin(), text.end());
+    }());
+    const std::string batch = "KORVI_CONFIG_DIR=" + dir.Path() + " " + KORVI_BINARY_DIR + "/korvi-batch";
+    auto run = [&](const std::string& args) {
+        EXPECT_EQ(test::RunCommand(batch + " apply " + args + " --yes --presets-file " + dir.File("p.ini") + " " +
+                                   dir.File("s.wav") + " " + dir.File("d.wav") + " 2>/dev/null"),
+                  0)
+            << args;
+        return Widen(test::ParseWave(dir.File("d.wav")).samples);
+    };
+    const auto x = Channel(noise, 1, 0);
+    // The low pass opens at 1000 Hz, 6 dB/octave whatever its stored "Default" says.
+    EXPECT_EQ(run("lowpass"), Quantize(Filter(Design(false, 1, 1000, 44100), PlusOffset(x))));
+    EXPECT_EQ(run("lowpass --values 300,0,2"), Quantize(Filter(Design(false, 3, 300, 44100), PlusOffset(x))));
+    // Averaging opens with its stored window length.
+    auto averaged = run("averaging");
+    ASSERT_EQ(averaged.size(), x.size());
+    EXPECT_EQ(averaged[4], (x[0] + x[1] + x[2] + x[3]) / 4);
+}

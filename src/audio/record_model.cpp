@@ -277,7 +277,8 @@ void RecordModel::UpdateDiskInfo() {
         diskFree_ = "Unavailable";
     }
     const auto format = RecordFormat(channel_, rate_, customRate_);
-    QueryRecordFormat(services_.prompter, format);
+    // Without the device there is nothing to ask; Record says so when pressed.
+    if (InputDevice() >= 0 && InputDevice() < CountInputDevices()) QueryRecordFormat(services_.prompter, format);
     bytesPerSecond_ = format.nAvgBytesPerSec;
     const uint64_t seconds = freeKb * 1024 / bytesPerSecond_;
     std::snprintf(text, sizeof text, "%02d:%02d min:sec", static_cast<int>(seconds / 60),

@@ -616,7 +616,8 @@ int WaveCrossfade(Prompter& prompter, const std::string& src, const std::string&
     if (preview) {
         // Hand on what is left and let it play out unless cancelled; the guard
         // stops the device on the way out.
-        if (!stoppedEarly && SubmitPreviewBuffer(1)) {
+        if (!stoppedEarly) {
+            SubmitPreviewBuffer(1);  // 0 once the last buffer is queued: not a failure
             while (engine::gAudioState == engine::kAudioPlaying && !gStream.cancel)
                 services->loop.DispatchOneFor(std::chrono::milliseconds(50));
         }

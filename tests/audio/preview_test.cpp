@@ -261,4 +261,29 @@ TEST_F(PreviewTest, ProgressModelTexts) {
     EXPECT_FALSE(model.TimerRunning());
 }
 
+TEST_F(PreviewTest, CrossfadePreviewPlaysWhatTheCrossfadeWrites) {
+    auto a = Noise(30000, 4), b = Noise(40000, 8);
+    WriteWave(dir_.File("a.wav"), 2, 22050, a);
+    WriteWave(dir_.File("b.wav"), 2, 22050, b);
+    wavefile::CrossfadeOutput output{&services_};
+    // Paced, so the last buffers are still queued when the data ends.
+    backend_.Config().pace = audio::Pace::RealTime;
+    backend_.Config().speed = 20;
+    const uint32_t srcStart = 400, srcEnd = 400 + 5 * 8192 + 1000, dstStart = 2000;
+    ASSERT_EQ(wavefile::WaveCrossfade(prompter_, dir_.File("a.wav"), dir_.File("b.wav"), srcStart, srcEnd, dstStart, 0,
+                                      0, 100, 100, 0, wavefile::kFadeLinear, true, &output),
+              1);
+    EXPECT_EQ(gAudioState, engine::kAudioStopped);
+    auto played = backend_.LastOutput()->Bytes();
+    EXPECT_EQ(ParseWave(dir_.File("b.wav")).samples, b);  // a preview writes nothing
+    wavefile::gStream.cancel = 0;  // the preview's end left it set; the write mode does not clear it
+
+    ASSERT_EQ(wavefile::WaveCrossfade(prompter_, dir_.File("a.wav"), dir_.File("b.wav"), srcStart, srcEnd, dstStart, 0,
+                                      0, 100, 100, 0, wavefile::kFadeLinear, false, &output),
+              1);
+    auto written = Bytes(ParseWave(dir_.File("b.wav")).samples);
+    EXPECT_EQ(played, Slice(written, dstStart, dstStart + (srcEnd - srcStart)));
+    EXPECT_TRUE(prompter_.Records().empty());
+}
+
 }  // namespace

@@ -1,0 +1,88 @@
+// Helpers for the tests that go through a real sound server: whether one
+// answers, a marker that they really ran, a 1 kHz test tone and its analysis.
+#pragma once
+#include <cmath>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "support/test_support.h"
+
+namespace korvi::test {
+
+inline bool SoundServerAnswers() { return RunCommand("pactl info >/dev/null 2>&1") == 0; }
+
+#define KORVI_REQUIRE_SOUND_SERVER()                                                                          \
+    do {                                                                                                      \
+        if (!::korvi::test::SoundServerAnswers())                                                             \
+            GTEST_SKIP() << "no sound server answers (pactl info fails); scripts/test.sh starts a PulseAudio " \
+                            "null sink";                                                                      \
+    } while (0)
+
+// scripts/test.sh checks for this file: in CI these tests must not all skip.
+inline void MarkRealAudioRan() { std::ofstream(KORVI_BINARY_DIR "/audio_real_device.ran") << "ran\n"; }
+
+inline std::vector<int16_t> Tone(double seconds, uint32_t rate, int channels, double freq, double amplitude) {
+    std::vector<int16_t> out;
+    const auto frames = static_cast<size_t>(seconds * rate);
+    for (size_t i = 0; i < frames; ++i) {
+        const auto v = static_cast<int16_t>(amplitude * std::sin(6.283185307179586 * freq * static_cast<double>(i) / rate));
+        for (int c = 0; c < channels; ++c) out.push_back(v);
+    }
+    return out;
+}
+
+struct ToneAnalysis {
+    double seconds = 0;      // length of the part above the threshold
+    double rms = 0;          // of the analysed window
+    double frequency = 0;    // from the rising zero crossings
+    double toneShare = 0;    // power at `freq` (Goertzel) over the window's power
+};
+
+// Looks at one channel: the stretch from the first to the last sample louder
+// than `threshold`, and a window of `window` seconds starting `offset` seconds into it.
+inline ToneAnalysis AnalyseTone(const ParsedWave& w, double freq, double offset, double window,
+                                int threshold = 2000) {
+    ToneAnalysis a;
+    const size_t step = w.channels ? w.channels : 1;
+    std::vector<double> x;
+    for (size_t i = 0; i < w.samples.size(); i += step) x.push_back(w.samples[i]);
+    size_t first = x.size(), last = 0;
+    for (size_t i = 0; i < x.size(); ++i)
+        if (std::abs(x[i]) > threshold) {
+            if (first == x.size()) first = i;
+            last = i;
+        }
+    if (first >= last || w.rate == 0) return a;
+    a.seconds = static_cast<double>(last - first) / w.rate;
+    const size_t from = first + static_cast<size_t>(offset * w.rate);
+    const size_t n = static_cast<size_t>(window * w.rate);
+    if (from + n > x.size()) return a;
+    double power = 0;
+    for (size_t i = from; i < from + n; ++i) power += x[i] * x[i];
+    a.rms = std::sqrt(power / static_cast<double>(n));
+    double firstCross = -1, lastCross = -1;
+    int crossings = 0;
+    for (size_t i = from + 1; i < from + n; ++i)
+        if (x[i - 1] < 0 && x[i] >= 0) {
+            const double t = static_cast<double>(i - 1) + x[i - 1] / (x[i - 1] - x[i]);
+            if (firstCross < 0) firstCross = t;
+            lastCross = t;
+            ++crossings;
+        }
+    if (crossings > 1) a.frequency = (crossings - 1) * static_cast<double>(w.rate) / (lastCross - firstCross);
+    // Goertzel at freq: |X(freq)|^2 * 2 / n is the power of that tone.
+    const double k = 2 * std::cos(6.283185307179586 * freq / w.rate);
+    double s1 = 0, s2 = 0;
+    for (size_t i = from; i < from + n; ++i) {
+        const double s0 = x[i] + k * s1 - s2;
+        s2 = s1;
+        s1 = s0;
+    }
+    const double mag2 = s1 * s1 + s2 * s2 - k * s1 * s2;
+    a.toneShare = power > 0 ? 2 * mag2 / static_cast<double>(n) / power : 0;
+    return a;
+}
+
+}  // namespace korvi::test

@@ -1,6 +1,7 @@
 #include "view/wave_view.h"
 
 #include "document/clipboard.h"
+#include "platform/file_system.h"
 #include "platform/prompter.h"
 #include "platform/settings.h"
 
@@ -43,7 +44,10 @@ void CWaveView::Follow(CWavePane& from, CWavePane& to) {
 
 void CWaveView::OnUpdate() {
     m_strDestName = doc_.GetDestPath();
-    if (!doc_.GetDestPath().empty()) {
+    if (!doc_.GetDestPath().empty() && !platform::FileExists(doc_.GetDestPath())) {
+        // A destination named but not written yet: the first run creates it.
+        m_dest.Reset();
+    } else if (!doc_.GetDestPath().empty()) {
         Status(kBuilding);
         if (!m_dest.Load(prompter_, doc_.GetDestPath(), showDest_)) {
             doc_.SetDestPath(std::string());

@@ -10,6 +10,12 @@ korvi_install $KORVI_BUILD_PACKAGES $KORVI_TEST_PACKAGES
 jobs=$(nproc)
 cmake -S . -B build/test -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKORVI_SANITIZE=ON >/dev/null
 ninja -C build/test -j"$jobs"
+# Data races between the program and the audio device threads: the audio tests
+# alone, built with ThreadSanitizer.
+cmake -S . -B build/tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKORVI_TSAN=ON -DKORVI_BUILD_GUI=OFF >/dev/null
+ninja -C build/tsan -j"$jobs" test_audio
+# The audio tests leave this behind when they really reached the sound server.
+rm -f build/test/audio_real_device.ran build/tsan/audio_real_device.ran
 
 trap korvi_stop_services EXIT
 korvi_start_xvfb
@@ -18,3 +24,16 @@ korvi_start_pulse
 export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}"
 export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
 ctest --test-dir build/test --output-on-failure -j"$jobs" --timeout 600
+
+echo "Audio tests under ThreadSanitizer"
+TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$PWD/tests/audio/tsan.supp" \
+    build/tsan/tests/test_audio --gtest_brief=1
+
+if [ "${CI:-}" = true ]; then
+    for dir in build/test build/tsan; do
+        if [ ! -f "$dir/audio_real_device.ran" ]; then
+            echo "No audio test reached the sound server in $dir: they all skipped" >&2
+            exit 1
+        fi
+    done
+fi

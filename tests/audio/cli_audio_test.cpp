@@ -25,6 +25,7 @@ protected:
         return std::string(b.begin(), b.end());
     }
     TempDir dir_;
+    SoundServerLock lock_;
 };
 
 TEST_F(CliAudioTest, RejectsIncompleteCommandLines) {

@@ -23,6 +23,7 @@ protected:
         if (audio::CountOutputDevices() == 0 || audio::CountInputDevices() == 0)
             GTEST_SKIP() << "the sound server answers but PortAudio lists no devices";
     }
+    SoundServerLock lock_;
 };
 
 TEST_F(RealDeviceTest, PlayedToneIsRecordedBack) {

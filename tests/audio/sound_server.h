@@ -1,6 +1,10 @@
 // Helpers for the tests that go through a real sound server: whether one
 // answers, a marker that they really ran, a 1 kHz test tone and its analysis.
 #pragma once
+#include <sys/file.h>
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
@@ -19,6 +23,23 @@ inline bool SoundServerAnswers() { return RunCommand("pactl info >/dev/null 2>&1
             GTEST_SKIP() << "no sound server answers (pactl info fails); scripts/test.sh starts a PulseAudio " \
                             "null sink";                                                                      \
     } while (0)
+
+// Tests that play and record through the one sink would hear each other:
+// held for a test's lifetime, across processes and build directories.
+class SoundServerLock {
+public:
+    SoundServerLock() : fd_(::open("/tmp/korvi-sound-server.lock", O_RDWR | O_CREAT | O_CLOEXEC, 0666)) {
+        if (fd_ >= 0) ::flock(fd_, LOCK_EX);
+    }
+    ~SoundServerLock() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    SoundServerLock(const SoundServerLock&) = delete;
+    SoundServerLock& operator=(const SoundServerLock&) = delete;
+
+private:
+    int fd_;
+};
 
 // scripts/test.sh checks for this file: in CI these tests must not all skip.
 inline void MarkRealAudioRan() { std::ofstream(KORVI_BINARY_DIR "/audio_real_device.ran") << "ran\n"; }

@@ -1,7 +1,9 @@
 #include "effects/dynamics.h"
 
 #include <cmath>
+#include <vector>
 
+#include "effects/block_writer.h"
 #include "effects/filter_sections.h"
 #include "engine/run_state.h"
 
@@ -155,7 +157,9 @@ struct DynamicsState {
             return d;
         }
         const double s = gateSmoothing(std::fabs(d));
-        gateEnvelope = s >= gateEnvelope ? s : gateEnvelope * gateFallFactor;
+        // Both candidates first: a select, not a branch that noise mispredicts.
+        const double fall = gateEnvelope * gateFallFactor;
+        gateEnvelope = s >= gateEnvelope ? s : fall;
         double delta = gateThreshold - gateEnvelope;
         if (!(delta >= 0)) delta = 0.000001;
         gateGain = (delta + gateThreshold) / (gateThreshold + delta * gateRatio);
@@ -164,7 +168,8 @@ struct DynamicsState {
 
     void Compress(double d) {
         const double s = compressorSmoothing(std::fabs(d));
-        envelope = s >= envelope ? s : envelope * releaseFactor;
+        const double fall = envelope * releaseFactor;
+        envelope = s >= envelope ? s : fall;
         double delta = envelope - threshold;
         if (!(delta >= 0)) delta = 0.000001;
         compressorGain = (threshold + delta * inverseRatio) / (threshold + delta);
@@ -189,6 +194,9 @@ int DynamicsKernel(engine::KernelArgs& a) {
     const double fs = engine::gRun.sampleRate;
     const bool stereo = engine::gRun.stereo != 0;
     DynamicsState st;
+    // The block's results are computed first and written afterwards, which
+    // keeps the arithmetic free of the writer's calls.
+    std::vector<int32_t> result(wavefile::kBlockSamples);
     bool changed = true;
     int32_t* first;
     int32_t* end;
@@ -199,9 +207,11 @@ int DynamicsKernel(engine::KernelArgs& a) {
             engine::gRun.paramsChanged = 0;
             st.Design(LimitedParameters(engine::gRun.params), fs, *model);
         }
+        const size_t count = static_cast<size_t>(end - first);
+        int32_t* out = result.data();
         if (!stereo) {
-            for (int32_t* p = first; p < end; ++p) {
-                const double x = *p;
+            for (size_t i = 0; i < count; ++i) {
+                const double x = first[i];
                 double d = st.Gate((x + 0.01) / 32768);
                 double lp = 0.0;
                 if (st.deEsser) {
@@ -209,15 +219,14 @@ int DynamicsKernel(engine::KernelArgs& a) {
                     d = (x - lp) / 32768;
                 }
                 st.Compress(d);
-                double y = st.deEsser ? st.outputGain * st.gateGain * lp + st.compressorGain * (x - lp)
-                                      : st.outputGain * st.compressorGain * st.gateGain * x;
-                if (engine::gRun.bypass) y = x;
-                if (!engine::Emit(a, TruncSample(y))) return 0;
+                const double y = st.deEsser ? st.outputGain * st.gateGain * lp + st.compressorGain * (x - lp)
+                                            : st.outputGain * st.compressorGain * st.gateGain * x;
+                out[i] = TruncSample(y);
             }
         } else {
-            for (int32_t* p = first; p + 1 < end; p += 2) {
-                const double l = p[0];
-                const double r = p[1];
+            for (size_t i = 0; i + 1 < count; i += 2) {
+                const double l = first[i];
+                const double r = first[i + 1];
                 double d = st.Gate((l + r + 0.01) / 65536);
                 double lpL = 0.0, lpR = 0.0;
                 if (st.deEsser) {
@@ -234,14 +243,11 @@ int DynamicsKernel(engine::KernelArgs& a) {
                     yl = st.outputGain * st.compressorGain * st.gateGain * l;
                     yr = st.outputGain * st.compressorGain * st.gateGain * r;
                 }
-                if (engine::gRun.bypass) {
-                    yl = l;
-                    yr = r;
-                }
-                if (!engine::Emit(a, TruncSample(yl))) return 0;
-                if (!engine::Emit(a, TruncSample(yr))) return 0;
+                out[i] = TruncSample(yl);
+                out[i + 1] = TruncSample(yr);
             }
         }
+        if (!EmitBlock(a, first, out, count)) return 0;
     }
     return 1;
 }

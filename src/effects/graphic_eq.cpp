@@ -1,7 +1,9 @@
 #include "effects/graphic_eq.h"
 
 #include <cmath>
+#include <vector>
 
+#include "effects/block_writer.h"
 #include "effects/filter_sections.h"
 #include "engine/run_state.h"
 
@@ -97,6 +99,7 @@ int GraphicEqKernel(engine::KernelArgs& a) {
 
     const int channels = engine::gRun.stereo ? 2 : 1;
     BankState state[2];
+    std::vector<int32_t> result(wavefile::kBlockSamples);
     int32_t* first;
     int32_t* end;
     while (engine::ReadNext(a, 8, first, end) == 0) {
@@ -104,23 +107,25 @@ int GraphicEqKernel(engine::KernelArgs& a) {
         double weight[GraphicEqModel::kBands];
         for (int b = 0; b < bands; ++b) weight[b] = model->Weight(b);
         const double gain = model->OutputGain();
-        int channel = 0;
-        for (int32_t* p = first; p < end; ++p) {
+        const ptrdiff_t count = end - first;
+        for (int channel = 0; channel < channels; ++channel) {
             BankState& st = state[channel];
-            const double x = *p;
-            const double v = x + 0.01;
-            const double x2 = p[-2 * channels];
-            double s = v;
-            for (int b = 0; b < bands; ++b) {
-                const double y = 2.0 * (coef[b].alpha * (v - x2) + coef[b].gamma * st.y1[b] - coef[b].beta * st.y2[b]);
-                st.y2[b] = st.y1[b];
-                st.y1[b] = y;
-                s += weight[b] * y;
+            for (ptrdiff_t i = channel; i < count; i += channels) {
+                const double x = first[i];
+                const double v = x + 0.01;
+                const double x2 = first[i - 2 * channels];
+                double s = v;
+                for (int b = 0; b < bands; ++b) {
+                    const double y =
+                        2.0 * (coef[b].alpha * (v - x2) + coef[b].gamma * st.y1[b] - coef[b].beta * st.y2[b]);
+                    st.y2[b] = st.y1[b];
+                    st.y1[b] = y;
+                    s += weight[b] * y;
+                }
+                result[static_cast<size_t>(i)] = TruncSample(s * gain);
             }
-            const double out = engine::gRun.bypass ? x : s * gain;
-            if (!engine::Emit(a, TruncSample(out))) return 0;
-            if (++channel == channels) channel = 0;
         }
+        if (!EmitBlock(a, first, result.data(), static_cast<size_t>(count))) return 0;
         model->Overload().AfterBlock();
     }
     return 1;

@@ -8,6 +8,7 @@
 #include "audio/playback.h"
 #include "cli/audio_commands.h"
 #include "cli/batch_operations.h"
+#include "cli/edit_commands.h"
 #include "cli/restoration_commands.h"
 #include "engine/run_filter.h"
 #include "platform/event_loop.h"
@@ -233,6 +234,8 @@ int main(int argc, char** argv) {
     if (cmd == "play") return cli::CmdPlay(argc - 2, argv + 2);
     if (cmd == "record") return cli::CmdRecord(argc - 2, argv + 2);
     if (cmd == "make-waves") return cli::CmdMakeWaves(argc - 2, argv + 2);
+    if (cmd == "edit") return cli::CmdEdit(argc - 2, argv + 2);
+    if (cmd == "playlist") return cli::CmdPlaylist(argc - 2, argv + 2);
     std::fprintf(stderr, "korvi-batch: unknown command '%s'\n", cmd.c_str());
     Usage();
     return 2;

@@ -1,0 +1,255 @@
+#include "cli/edit_commands.h"
+
+#include <csignal>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "document/document.h"
+#include "document/edit_commands.h"
+#include "document/playlist.h"
+#include "document/temp_name.h"
+#include "platform/file_system.h"
+#include "platform/prompter.h"
+#include "platform/settings.h"
+#include "view/wave_view.h"
+#include "wavefile/file_ops.h"
+#include "wavefile/peak_file.h"
+#include "wavefile/wave_file.h"
+
+namespace korvi::cli {
+namespace {
+
+void EditUsage() {
+    std::fputs(
+        "usage: korvi-batch edit [--yes | --no] COMMAND ARGS\n"
+        "  cut FILE START END\n"
+        "  copy SOURCE START END DEST\n"
+        "  insert FILE POSITION INSERTED\n"
+        "  mix SOURCE DEST DEST_START SOURCE_PERCENT DEST_PERCENT\n"
+        "  reverse SOURCE START END DEST [DEST_START]\n"
+        "  gain FILE START END LEVEL1 LEVEL2 TYPE [CONTROL1 CONTROL2]\n"
+        "  interpolate FILE START END\n"
+        "  normalize FILE [START END]\n"
+        "  chop FILE POSITION...   (keeps the original unless --no is given)\n"
+        "positions are byte offsets into the data; an END of 0 is the end of the data\n",
+        stderr);
+}
+
+bool ParseU32(const std::string& text, uint32_t& out) {
+    char* end = nullptr;
+    errno = 0;
+    unsigned long long v = std::strtoull(text.c_str(), &end, 10);
+    if (errno || end == text.c_str() || *end || text[0] == '-' || v > UINT32_MAX) return false;
+    out = static_cast<uint32_t>(v);
+    return true;
+}
+
+bool ParseInt(const std::string& text, int& out) {
+    char* end = nullptr;
+    errno = 0;
+    long v = std::strtol(text.c_str(), &end, 10);
+    if (errno || end == text.c_str() || *end || v < INT32_MIN || v > INT32_MAX) return false;
+    out = static_cast<int>(v);
+    return true;
+}
+
+bool ParseDouble(const std::string& text, double& out) {
+    char* end = nullptr;
+    errno = 0;
+    out = std::strtod(text.c_str(), &end);
+    return !errno && end != text.c_str() && !*end;
+}
+
+// Temporary files go where the settings say, else to the user's cache directory.
+void PrepareTempDirectory() {
+    platform::Settings settings;
+    std::string dir = settings.ReadString("korvipaths", "TempPath", "");
+    if (dir.empty()) {
+        dir = platform::CacheDirectory();
+        platform::EnsureDirectory(dir);
+    }
+    document::SetTempDirectory(dir);
+}
+
+int Done(int ok) { return ok ? 0 : 1; }
+
+int Normalize(platform::Prompter& prompter, const std::string& file, uint32_t start, uint32_t end) {
+    uint32_t bytes = 0, rate = 0;
+    int channels = 0;
+    if (wavefile::GetWaveInfo(&prompter, file, bytes, channels, rate) != 0) return 1;
+    if (end == 0) end = bytes;
+    const std::string peakPath = wavefile::PeakFilePath(file);
+    int peak = 0;
+    int rc = wavefile::BuildPeakFile(file, peakPath, 0, 0, peak);
+    platform::DeleteFile(peakPath);
+    if (rc != 0) {
+        prompter.Message("Cannot read the file " + file, document::kAppCaption, platform::Icon::Warning);
+        return 1;
+    }
+    if (peak == 0) {
+        prompter.Message("The file is silent: there is nothing to normalize.", document::kAppCaption,
+                         platform::Icon::Warning);
+        return 1;
+    }
+    const double factor = 32767.0 / peak;
+    if (factor < 1.02 &&
+        prompter.Ask("The gain increase from this operation will be less than 0.2dB. Do you still want to perform "
+                     "gain normalization?",
+                     document::kAppCaption, platform::Buttons::YesNo, platform::Icon::Question) != platform::Answer::Yes)
+        return 1;
+    std::fprintf(stderr, "peak=%d factor=%.6f\n", peak, factor);
+    return Done(wavefile::WaveGainRange(prompter, file, start, end, factor, factor, wavefile::kGainLinear, 0, 0));
+}
+
+int Chop(platform::Prompter& prompter, const std::string& file, const std::vector<uint32_t>& positions) {
+    platform::Settings settings;
+    std::vector<std::string> created;
+    document::DocumentHost host{prompter, settings, nullptr, nullptr, nullptr,
+                                [&](const std::vector<std::string>& files) { created = files; }};
+    document::CMirelDoc doc(host);
+    doc.OnOpenDocument(file);
+    view::CWaveView view(doc, prompter, settings);
+    if (!view.OnInitialUpdate()) return 1;
+    for (uint32_t p : positions)
+        if (!view.m_source.AddMarker(p)) {
+            std::fprintf(stderr, "korvi-batch: at most %d positions\n", view::CWavePane::kMaxMarkers);
+            return 2;
+        }
+    document::EditCommands edit(doc, view, settings);
+    edit.ChopFile();
+    for (const auto& f : created) std::printf("%s\n", f.c_str());
+    return created.empty() ? 1 : 0;
+}
+
+}  // namespace
+
+int CmdEdit(int argc, char** argv) {
+    // With a file size limit, writes past it fail instead of ending the process.
+    std::signal(SIGXFSZ, SIG_IGN);
+    auto policy = platform::CliPrompter::Policy::None;
+    std::vector<std::string> a;
+    for (int i = 0; i < argc; ++i) {
+        std::string w = argv[i];
+        if (w == "--yes")
+            policy = platform::CliPrompter::Policy::Yes;
+        else if (w == "--no")
+            policy = platform::CliPrompter::Policy::No;
+        else
+            a.push_back(w);
+    }
+    if (a.empty()) {
+        EditUsage();
+        return 2;
+    }
+    const std::string cmd = a[0];
+    const size_t n = a.size() - 1;
+    auto usage = [] {
+        EditUsage();
+        return 2;
+    };
+    PrepareTempDirectory();
+    uint32_t u1 = 0, u2 = 0, u3 = 0;
+    if (cmd == "chop") {
+        // Keeping the original is the safe answer when none was given.
+        platform::CliPrompter prompter(policy == platform::CliPrompter::Policy::None ? platform::CliPrompter::Policy::Yes
+                                                                                    : policy);
+        if (n < 2) return usage();
+        std::vector<uint32_t> positions;
+        for (size_t i = 2; i < a.size(); ++i) {
+            if (!ParseU32(a[i], u1)) return usage();
+            positions.push_back(u1);
+        }
+        return Chop(prompter, a[1], positions);
+    }
+    platform::CliPrompter prompter(policy);
+    if (cmd == "cut") {
+        if (n != 3 || !ParseU32(a[2], u1) || !ParseU32(a[3], u2)) return usage();
+        return Done(wavefile::WaveCutRange(prompter, a[1], u1, u2));
+    }
+    if (cmd == "copy") {
+        if (n != 4 || !ParseU32(a[2], u1) || !ParseU32(a[3], u2)) return usage();
+        return Done(wavefile::WaveCopyRange(prompter, a[1], a[4], u1, u2, 0, 0));
+    }
+    if (cmd == "insert") {
+        if (n != 3 || !ParseU32(a[2], u1)) return usage();
+        return Done(wavefile::WaveInsertFile(prompter, a[1], u1, a[3]));
+    }
+    if (cmd == "mix") {
+        int sp = 0, dp = 0;
+        if (n != 5 || !ParseU32(a[3], u1) || !ParseInt(a[4], sp) || !ParseInt(a[5], dp)) return usage();
+        return Done(wavefile::WaveMixInto(prompter, a[1], a[2], 0, 0, u1, 0, sp, dp));
+    }
+    if (cmd == "reverse") {
+        if ((n != 4 && n != 5) || !ParseU32(a[2], u1) || !ParseU32(a[3], u2)) return usage();
+        if (n == 5 && !ParseU32(a[5], u3)) return usage();
+        return Done(wavefile::WaveReverseCopy(prompter, a[1], a[4], u1, u2, u3));
+    }
+    if (cmd == "gain") {
+        double l1 = 0, l2 = 0, c1 = 0, c2 = 0;
+        int type = 0;
+        if ((n != 6 && n != 8) || !ParseU32(a[2], u1) || !ParseU32(a[3], u2) || !ParseDouble(a[4], l1) ||
+            !ParseDouble(a[5], l2) || !ParseInt(a[6], type))
+            return usage();
+        if (n == 8 && (!ParseDouble(a[7], c1) || !ParseDouble(a[8], c2))) return usage();
+        if (type != 0 && type != 1 && type != 2 && type != 3 && type != 11) {
+            std::fprintf(stderr, "korvi-batch: TYPE is 0, 1, 2, 3 or 11\n");
+            return 2;
+        }
+        return Done(wavefile::WaveGainRange(prompter, a[1], u1, u2, l1, l2, type, c1, c2));
+    }
+    if (cmd == "interpolate") {
+        if (n != 3 || !ParseU32(a[2], u1) || !ParseU32(a[3], u2)) return usage();
+        if (u2 - u1 > wavefile::kMaxInterpolateBytes) {
+            prompter.Message("The selected section is too large to interpolate. Select a shorter section.",
+                             "Interpolate", platform::Icon::Warning);
+            return 1;
+        }
+        return Done(wavefile::WaveInterpolateGap(prompter, a[1], u1, u2, 5));
+    }
+    if (cmd == "normalize") {
+        if (n != 1 && n != 3) return usage();
+        if (n == 3 && (!ParseU32(a[2], u1) || !ParseU32(a[3], u2))) return usage();
+        return Normalize(prompter, a[1], u1, u2);
+    }
+    std::fprintf(stderr, "korvi-batch: unknown edit command '%s'\n", cmd.c_str());
+    return usage();
+}
+
+int CmdPlaylist(int argc, char** argv) {
+    platform::CliPrompter prompter(platform::CliPrompter::Policy::None);
+    std::vector<std::string> a(argv, argv + argc);
+    if (a.size() == 2 && a[0] == "show") {
+        document::PlaylistEditor ed(prompter);
+        std::vector<document::PlaylistEntry> entries;
+        if (document::ReadPlaylistFile(a[1], entries) != document::PlaylistRead::Ok) {
+            // The editor's own messages.
+            ed.Load(a[1]);
+            return 1;
+        }
+        int64_t total = 0;
+        for (const auto& e : entries) {
+            std::printf("%s\t%u\t%d\n", e.path.c_str(), e.dataBytes, e.ms);
+            total += e.ms;
+        }
+        std::printf("Total Playing Time: %s\n", document::PlaylistTimeLabel(total).c_str());
+        return 0;
+    }
+    if (a.size() >= 2 && a[0] == "create") {
+        document::PlaylistEditor ed(prompter);
+        ed.SetListPath(a[1]);
+        std::vector<std::string> files(a.begin() + 2, a.end());
+        ed.AddFiles(files);
+        if (ed.Entries().size() != files.size()) return 1;
+        if (!ed.Save()) return 1;
+        std::printf("Total Playing Time: %s\n", ed.TotalTimeLabel().c_str());
+        return 0;
+    }
+    std::fputs("usage: korvi-batch playlist show FILE.wls\n       korvi-batch playlist create OUT.wls FILE...\n",
+               stderr);
+    return 2;
+}
+
+}  // namespace korvi::cli

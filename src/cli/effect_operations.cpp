@@ -47,7 +47,8 @@ bool PrepareParagraphicEq(const ApplyOptions& options, const SourceInfo& source,
                              platform::Icon::Error);
             return false;
         }
-        for (int i = 0; i < effects::ParagraphicEqModel::kBands; ++i) ((*model).*list.set)(i, values[static_cast<size_t>(i)]);
+        for (int i = 0; i < effects::ParagraphicEqModel::kBands; ++i)
+            ((*model).*list.set)(i, values[static_cast<size_t>(i)]);
     }
     return true;
 }

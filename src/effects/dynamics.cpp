@@ -48,9 +48,17 @@ void DynamicsModel::ApplyFallback() {
 }
 
 presets::PresetValues DynamicsModel::Record() const {
-    return {Value(kThreshold), Value(kRelease),       Value(kRatio),     Value(kAttack),
-            Value(kOutputLevel), reserved_,           deEsser_ ? 1 : 0,  Value(kGateThreshold),
-            Value(kGateRatio),   gate_ ? 1 : 0,       0};
+    return {Value(kThreshold),
+            Value(kRelease),
+            Value(kRatio),
+            Value(kAttack),
+            Value(kOutputLevel),
+            reserved_,
+            deEsser_ ? 1 : 0,
+            Value(kGateThreshold),
+            Value(kGateRatio),
+            gate_ ? 1 : 0,
+            0};
 }
 
 void DynamicsModel::ApplyRecord(const presets::PresetValues& v, int count) {
@@ -76,19 +84,19 @@ void DynamicsModel::PublishMeters(double compressorGain, double gateGain) {
     if (meterListener_) meterListener_(compressorGain, gateGain);
 }
 
-int DynamicsModel::MeterBarWidth(int innerWidth, double gain) {
-    return TruncSample(innerWidth * (1.0 - gain));
-}
+int DynamicsModel::MeterBarWidth(int innerWidth, double gain) { return TruncSample(innerWidth * (1.0 - gain)); }
 
 std::array<int, 10> DynamicsModel::CompressorScaleLabels() {
     std::array<int, 10> labels{};
-    for (int k = 1; k <= 10; ++k) labels[static_cast<size_t>(k - 1)] = static_cast<int>(-20.0 * std::log10((k * 3276) / 32767.0));
+    for (int k = 1; k <= 10; ++k)
+        labels[static_cast<size_t>(k - 1)] = static_cast<int>(-20.0 * std::log10((k * 3276) / 32767.0));
     return labels;
 }
 
 std::array<int, 5> DynamicsModel::GateScaleLabels() {
     std::array<int, 5> labels{};
-    for (int j = 1; j <= 5; ++j) labels[static_cast<size_t>(j - 1)] = static_cast<int>(20.0 * std::log10((j * 6553) / 32767.0));
+    for (int j = 1; j <= 5; ++j)
+        labels[static_cast<size_t>(j - 1)] = static_cast<int>(20.0 * std::log10((j * 6553) / 32767.0));
     return labels;
 }
 
@@ -180,7 +188,8 @@ struct DynamicsState {
 // are limited to the ranges the dialog's pairs allow.
 engine::RunParams LimitedParameters(const engine::RunParams& p) {
     DynamicsModel m;
-    for (int i = 0; i < DynamicsModel::kParamCount; ++i) m.SetValue(static_cast<DynamicsModel::Param>(i), p[static_cast<size_t>(i)]);
+    for (int i = 0; i < DynamicsModel::kParamCount; ++i)
+        m.SetValue(static_cast<DynamicsModel::Param>(i), p[static_cast<size_t>(i)]);
     return m.RunParameters();
 }
 

@@ -48,7 +48,9 @@ void ParagraphicEqModel::ResetLevels() {
     ShowSelected();
 }
 
-presets::PresetValues ParagraphicEqModel::Record() const { return {gainTenths_, selected_, 0, filters_, 0, 0, 0, 0, 0, 0, 0}; }
+presets::PresetValues ParagraphicEqModel::Record() const {
+    return {gainTenths_, selected_, 0, filters_, 0, 0, 0, 0, 0, 0, 0};
+}
 
 void ParagraphicEqModel::ApplyRecord(const presets::PresetValues& v, int count) {
     if (count > 3) SetFilterCount(v[3]);
@@ -185,7 +187,8 @@ bool ParagraphicEqModel::LoadBandSections(const std::string& file, const std::st
     platform::IniFile ini(file);
     double values[3][10];
     bool ok = true;
-    for (int s = 0; s < 3 && ok; ++s) ok = ParseTen(ini.ReadString(mainSection + kBandSections[s], name, ""), values[s]);
+    for (int s = 0; s < 3 && ok; ++s)
+        ok = ParseTen(ini.ReadString(mainSection + kBandSections[s], name, ""), values[s]);
     if (!ok) {
         prompter.Message("Error load filter parameters, please delete, then re-save this filter", "Error",
                          platform::Icon::Warning);

@@ -35,9 +35,9 @@ public:
     static constexpr int kMaxGain = 200;
 
     struct Band {
-        double amplitude = 1.0;  // linear
+        double amplitude = 1.0;   // linear
         double frequency = 20.0;  // Hz
-        double bandwidth = 1.0;  // octaves
+        double bandwidth = 1.0;   // octaves
     };
     struct Plot {
         std::array<double, kPlotPoints> frequency{};
@@ -108,7 +108,8 @@ public:
 
     // The dialog's preset handling on top of the shared store.
     // Selecting: the main entry, then the band sections; false when the main entry cannot be read.
-    bool SelectPreset(const presets::PresetStore& store, const presets::PresetList& combo, platform::Prompter& prompter);
+    bool SelectPreset(const presets::PresetStore& store, const presets::PresetList& combo,
+                      platform::Prompter& prompter);
     // Saving: the main entry through the store's questions, then the band sections.
     int SavePreset(presets::PresetStore& store, presets::PresetList& combo);
     // Deleting: the main entry through the store's refusals and question; only

@@ -10,12 +10,14 @@ namespace {
 // Radio buttons in dialog order and the conversion each selects.
 constexpr int kTypeOfRadio[ConversionModel::kRadioButtons] = {2, 4, 5, 6, 3, 9, 8, 0, 1};
 const char* const kLabels[ConversionModel::kRadioButtons] = {
-    "&Mono (L+R)", "Mono (Left only)",       "Mono (Right only)", "Mono (L-R)", "Stereo",
-    "Stereo (Reverse)", "L= L+R, R= L-R", "M&ono",           "Stereo"};
+    "&Mono (L+R)", "Mono (Left only)", "Mono (Right only)", "Mono (L-R)",
+    "Stereo",      "Stereo (Reverse)", "L= L+R, R= L-R",    "M&ono",
+    "Stereo"};
 
 int LimitGain(int tenths) {
-    return tenths < ConversionModel::kMinGain ? ConversionModel::kMinGain
-                                              : (tenths > ConversionModel::kMaxGain ? ConversionModel::kMaxGain : tenths);
+    return tenths < ConversionModel::kMinGain
+               ? ConversionModel::kMinGain
+               : (tenths > ConversionModel::kMaxGain ? ConversionModel::kMaxGain : tenths);
 }
 
 // Double to sample, truncated toward zero; out-of-range values saturate (the
@@ -39,9 +41,7 @@ int ConversionModel::RadioForType(int type) {
     return 0;
 }
 
-const char* ConversionModel::RadioLabel(int index) {
-    return index >= 0 && index < kRadioButtons ? kLabels[index] : "";
-}
+const char* ConversionModel::RadioLabel(int index) { return index >= 0 && index < kRadioButtons ? kLabels[index] : ""; }
 
 double ConversionModel::Factor(int tenths) { return std::pow(10.0, tenths * 0.005); }
 

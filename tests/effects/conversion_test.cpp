@@ -156,27 +156,32 @@ TEST_F(ConversionTest, BatchRefusesTheWrongChannelCountAndWritesNothing) {
 
     // The opening conversion is Mono (L+R): it needs a stereo source.
     EXPECT_NE(test::RunBatch("apply convert '" + mono + "' '" + dir_.File("a.wav") + "'", config, out), 0);
-    EXPECT_NE(out.find("Korvi32: File is a mono file. Stereo input required for selected conversion"), std::string::npos)
+    EXPECT_NE(out.find("Korvi32: File is a mono file. Stereo input required for selected conversion"),
+              std::string::npos)
         << out;
     EXPECT_FALSE(platform::FileExists(dir_.File("a.wav")));
 
-    EXPECT_NE(test::RunBatch("apply convert --values 0,0,0 '" + stereo + "' '" + dir_.File("b.wav") + "'", config, out), 0);
+    EXPECT_NE(test::RunBatch("apply convert --values 0,0,0 '" + stereo + "' '" + dir_.File("b.wav") + "'", config, out),
+              0);
     EXPECT_NE(out.find("Korvi32: File is a stereo file. Mono input is required for selected conversion"),
               std::string::npos)
         << out;
     EXPECT_FALSE(platform::FileExists(dir_.File("b.wav")));
 
     // Mono to stereo with its gains; the type travels as the channel mode.
-    ASSERT_EQ(test::RunBatch("apply convert --values -60,0,1 '" + mono + "' '" + dir_.File("c.wav") + "'", config, out), 0)
+    ASSERT_EQ(test::RunBatch("apply convert --values -60,0,1 '" + mono + "' '" + dir_.File("c.wav") + "'", config, out),
+              0)
         << out;
     auto c = test::ParseWave(dir_.File("c.wav"));
     EXPECT_EQ(c.channels, 2);
     EXPECT_EQ(c.samples, Expected(1, {1, 2, 3, 4}, -60, 0, false));
 
     // The stored "Default" (gains, type) when no values are given.
-    platform::IniFile(config + "/KorviPresets.INI").WriteString("FileConversionsSet", "Default", "-20,30,9,0,0,0,0,0,0,0, 0");
+    platform::IniFile(config + "/KorviPresets.INI")
+        .WriteString("FileConversionsSet", "Default", "-20,30,9,0,0,0,0,0,0,0, 0");
     ASSERT_EQ(test::RunBatch("apply convert '" + stereo + "' '" + dir_.File("d.wav") + "'", config, out), 0) << out;
     EXPECT_EQ(test::ParseWave(dir_.File("d.wav")).samples, Expected(9, {100, -50, 30, 40}, -20, 30, false));
-    ASSERT_EQ(test::RunBatch("apply convert --bypass '" + stereo + "' '" + dir_.File("e.wav") + "'", config, out), 0) << out;
+    ASSERT_EQ(test::RunBatch("apply convert --bypass '" + stereo + "' '" + dir_.File("e.wav") + "'", config, out), 0)
+        << out;
     EXPECT_EQ(test::ParseWave(dir_.File("e.wav")).samples, Expected(9, {100, -50, 30, 40}, -20, 30, true));
 }

@@ -212,7 +212,8 @@ TEST(DynamicsModel, OpeningFallbackRecordAndParameterBlock) {
 
 TEST(DynamicsModel, MeterScaleAndBars) {
     std::array<int, 10> comp{};
-    for (int k = 1; k <= 10; ++k) comp[static_cast<size_t>(k - 1)] = static_cast<int>(-20 * std::log10(k * 3276 / 32767.0));
+    for (int k = 1; k <= 10; ++k)
+        comp[static_cast<size_t>(k - 1)] = static_cast<int>(-20 * std::log10(k * 3276 / 32767.0));
     EXPECT_EQ(DynamicsModel::CompressorScaleLabels(), comp);
     EXPECT_EQ(comp[0], 20);  // 3276/32767 is just under -20 dB
     EXPECT_EQ(comp[9], 0);
@@ -314,7 +315,8 @@ TEST_F(DynamicsTest, LowSampleRatesStayStable) {
     // splits at 4 kHz: both at or beyond half of these rates.
     std::vector<int16_t> tone(8000);
     for (size_t n = 0; n < tone.size(); ++n)
-        tone[n] = static_cast<int16_t>(std::lround(20000.0 * std::sin(2 * M_PI * 440.0 * static_cast<double>(n) / 8000.0)));
+        tone[n] =
+            static_cast<int16_t>(std::lround(20000.0 * std::sin(2 * M_PI * 440.0 * static_cast<double>(n) / 8000.0)));
     const auto noise = test::Noise(8000, 17, 20000);
     auto peak = [](const std::vector<int16_t>& v) {
         double p = 0;
@@ -352,7 +354,9 @@ TEST_F(DynamicsTest, BatchTakesValuesAndTheDefaultEntryAsTheDialogDoes) {
     std::string out;
 
     // Negative values and a short list: the rest keep the opening values.
-    ASSERT_EQ(test::RunBatch("apply dynamics --values -300,100,60 '" + src + "' '" + dir_.File("v.wav") + "'", config, out), 0)
+    ASSERT_EQ(
+        test::RunBatch("apply dynamics --values -300,100,60 '" + src + "' '" + dir_.File("v.wav") + "'", config, out),
+        0)
         << out;
     Settings v;
     v.threshold = -300;
@@ -361,7 +365,8 @@ TEST_F(DynamicsTest, BatchTakesValuesAndTheDefaultEntryAsTheDialogDoes) {
     EXPECT_EQ(test::ParseWave(dir_.File("v.wav")).samples, Expected(in, 2, 44100, v));
 
     // The stored "Default" sets the compressor and DeEsser; the gate keeps its opening values.
-    platform::IniFile(config + "/KorviPresets.INI").WriteString("CompressorSet", "Default", "-250,80,90,40,20,0,1,-100,200,1,0");
+    platform::IniFile(config + "/KorviPresets.INI")
+        .WriteString("CompressorSet", "Default", "-250,80,90,40,20,0,1,-100,200,1,0");
     ASSERT_EQ(test::RunBatch("apply dynamics '" + src + "' '" + dir_.File("d.wav") + "'", config, out), 0) << out;
     Settings d;
     d.threshold = -250;
@@ -373,7 +378,8 @@ TEST_F(DynamicsTest, BatchTakesValuesAndTheDefaultEntryAsTheDialogDoes) {
     EXPECT_EQ(test::ParseWave(dir_.File("d.wav")).samples, Expected(in, 2, 44100, d));
 
     // A named preset is a selection: all of it, gate included.
-    ASSERT_EQ(test::RunBatch("apply dynamics --preset Default '" + src + "' '" + dir_.File("p.wav") + "'", config, out), 0)
+    ASSERT_EQ(test::RunBatch("apply dynamics --preset Default '" + src + "' '" + dir_.File("p.wav") + "'", config, out),
+              0)
         << out;
     d.gateThreshold = -100;
     d.gateRatio = 200;

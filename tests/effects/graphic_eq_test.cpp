@@ -175,7 +175,8 @@ TEST_F(GraphicEqTest, HighBandsDropOutAtLowRates) {
 TEST_F(GraphicEqTest, BandGainAtItsCentreIsOnePlusWeight) {
     // A steady 1 kHz tone through band 6 alone: x3 at the top, x0.2 at the bottom.
     std::vector<int16_t> tone(44100);
-    for (size_t n = 0; n < tone.size(); ++n) tone[n] = static_cast<int16_t>(std::lround(8000.0 * std::sin(2 * M_PI * 1000.0 * n / 44100)));
+    for (size_t n = 0; n < tone.size(); ++n)
+        tone[n] = static_cast<int16_t>(std::lround(8000.0 * std::sin(2 * M_PI * 1000.0 * n / 44100)));
     for (auto [pos, gain] : {std::pair{0, 3.0}, std::pair{100, 0.2}}) {
         Sliders s = kNeutral;
         s[5] = pos;
@@ -224,7 +225,8 @@ TEST_F(GraphicEqTest, BatchRunsTheDialogsRunFromValuesPresetsAndDefault) {
     std::string out;
 
     // --values: fewer than eleven leave the rest at their opening 50.
-    ASSERT_EQ(test::RunBatch("apply graphic-eq --values 0,100,20 '" + src + "' '" + dir_.File("v.wav") + "'", config, out), 0)
+    ASSERT_EQ(
+        test::RunBatch("apply graphic-eq --values 0,100,20 '" + src + "' '" + dir_.File("v.wav") + "'", config, out), 0)
         << out;
     const Sliders partial = {0, 100, 20, 50, 50, 50, 50, 50, 50, 50, 50};
     EXPECT_EQ(test::ParseWave(dir_.File("v.wav")).samples, Reference(in, 2, 44100, partial));

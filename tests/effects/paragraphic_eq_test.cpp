@@ -63,7 +63,7 @@ public:
         double v;
         if (bands_.n >= 2) {
             for (int i = 0; i < bands_.n - 1; ++i) {
-                double* in = hist_[ch][i];   // this band's last two inputs
+                double* in = hist_[ch][i];       // this band's last two inputs
                 double* out = hist_[ch][i + 1];  // its last two outputs = next band's inputs
                 const double y = b0_[i] * u0 + b1_[i] * in[0] + b2_[i] * in[1] - b1_[i] * out[0] - a2_[i] * out[1];
                 in[1] = in[0];
@@ -466,9 +466,9 @@ TEST_F(ParagraphicTest, BatchReadsBandSectionsAndBandOptions) {
     }
     EXPECT_EQ(test::ParseWave(dir_.File("b.wav")).samples, Expected(in, 1, 44100, c));
 
-    EXPECT_NE(test::RunBatch("apply paragraphic-eq --band-amp 1,2,3 '" + src + "' '" + dir_.File("c.wav") + "'",
-                             config, out),
-              0);
+    EXPECT_NE(
+        test::RunBatch("apply paragraphic-eq --band-amp 1,2,3 '" + src + "' '" + dir_.File("c.wav") + "'", config, out),
+        0);
     EXPECT_NE(out.find("--band-amp takes ten comma-separated numbers"), std::string::npos) << out;
     EXPECT_FALSE(platform::IniFile(presets).HasKey("ParametricSet", "x"));
 }

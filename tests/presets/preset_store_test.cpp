@@ -60,8 +60,7 @@ TEST_F(PresetStoreTest, WithoutAFileOnlyDefaultIsListedAndClosingCreatesIt) {
     for (int x : v) EXPECT_EQ(x, 77);
 
     store_.SaveDefaultPreset(combo_, {1200, 200, 1, 0, 0, 0, 0, 0, 0, 0, 0});
-    EXPECT_NE(FileText(dir_.File("KorviPresets.INI")).find("Default=1200,200,1,0,0,0,0,0,0,0, 0"),
-              std::string::npos);
+    EXPECT_NE(FileText(dir_.File("KorviPresets.INI")).find("Default=1200,200,1,0,0,0,0,0,0,0, 0"), std::string::npos);
     EXPECT_TRUE(prompter_.Records().empty());
 }
 
@@ -94,8 +93,8 @@ TEST_F(PresetStoreTest, HandWrittenBlankBeforeLastValueLoads) {
 TEST_F(PresetStoreTest, UnreadableEntriesLeaveTheTargetsWithoutAMessage) {
     WriteRaw(
         "[EQSet]\n"
-        "Short=1,2,3,4,5\n"          // 10 characters or fewer
-        "Ten=1,2,3,4,56\n"           // exactly 10
+        "Short=1,2,3,4,5\n"  // 10 characters or fewer
+        "Ten=1,2,3,4,56\n"   // exactly 10
         "Garbage=1,2,3,x,5,6,7,8,9,10,11\n"
         "Nine=1,2,3,4,5,6,7,8,9\n"
         "Empty=\n");

@@ -48,17 +48,17 @@ TEST(SliderEdit, EveryScrollCodeOnAWideRange) {
     struct Case {
         int code, thumb, from, expect;
     } cases[] = {
-        {SliderEdit::kLineUp, 0, 10000, 10006},        // position 5000 - 3
-        {SliderEdit::kLineDown, 0, 10000, 9994},       // position 5000 + 3
-        {SliderEdit::kPageUp, 0, 10000, 12000},        // position 4000
-        {SliderEdit::kPageDown, 0, 10000, 8000},       // position 6000
+        {SliderEdit::kLineUp, 0, 10000, 10006},   // position 5000 - 3
+        {SliderEdit::kLineDown, 0, 10000, 9994},  // position 5000 + 3
+        {SliderEdit::kPageUp, 0, 10000, 12000},   // position 4000
+        {SliderEdit::kPageDown, 0, 10000, 8000},  // position 6000
         {SliderEdit::kThumbPosition, 2500, 10000, 15000},
         {SliderEdit::kThumbTrack, 9000, 10000, 2000},
         {SliderEdit::kTop, 0, 10000, 20000},
         {SliderEdit::kBottom, 0, 10000, 0},
         {SliderEdit::kPageDown, 0, 19000, 17000},
-        {SliderEdit::kPageUp, 0, 19000, 20000},        // beyond the top: clamped
-        {8, 0, 10000, 10000},                          // unknown code: ignored
+        {SliderEdit::kPageUp, 0, 19000, 20000},  // beyond the top: clamped
+        {8, 0, 10000, 10000},                    // unknown code: ignored
     };
     for (const auto& c : cases) {
         pair.SetValue(c.from);
@@ -90,17 +90,11 @@ TEST(SliderEdit, GetValueRoundsToOneDecimalThenTruncates) {
         const char* text;
         int expect;
     } cases[] = {
-        {100, "0.29", 29},     // 0.29 * 100 is just below 29
-        {100, "0.07", 7},
-        {10, "1.96", 19},      // truncated, not rounded
-        {10, "12.34", 123},
-        {10, "-1.55", -15},    // toward zero
-        {10, "0.06", 0},
-        {1, "7", 7},
-        {10, "999", 500},      // above the range
-        {10, "-999", -500},
-        {10, "abc", 0},
-        {10, "nan", -500},
+        {100, "0.29", 29},                                         // 0.29 * 100 is just below 29
+        {100, "0.07", 7},   {10, "1.96", 19},                      // truncated, not rounded
+        {10, "12.34", 123}, {10, "-1.55", -15},                    // toward zero
+        {10, "0.06", 0},    {1, "7", 7},        {10, "999", 500},  // above the range
+        {10, "-999", -500}, {10, "abc", 0},     {10, "nan", -500},
     };
     for (const auto& c : cases) {
         SliderEdit pair;

@@ -106,9 +106,8 @@ int Normalize(platform::Prompter& prompter, const std::string& file, uint32_t st
 
 int Chop(platform::Prompter& prompter, const std::string& file, const std::vector<uint32_t>& positions) {
     platform::Settings settings;
-    std::vector<std::string> created;
-    document::DocumentHost host{prompter, settings, nullptr, nullptr, nullptr,
-                                [&](const std::vector<std::string>& files) { created = files; }};
+    // A play list needs a name the command line does not give; the pieces are listed instead.
+    document::DocumentHost host{prompter, settings, nullptr, nullptr, nullptr, nullptr};
     document::CMirelDoc doc(host);
     doc.OnOpenDocument(file);
     view::CWaveView view(doc, prompter, settings);
@@ -119,7 +118,7 @@ int Chop(platform::Prompter& prompter, const std::string& file, const std::vecto
             return 2;
         }
     document::EditCommands edit(doc, view, settings);
-    edit.ChopFile();
+    const auto created = edit.ChopFile();
     for (const auto& f : created) std::printf("%s\n", f.c_str());
     return created.empty() ? 1 : 0;
 }

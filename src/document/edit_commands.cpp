@@ -286,15 +286,15 @@ void EditCommands::ReverseFile() {
     }
 }
 
-void EditCommands::ChopFile() {
+std::vector<std::string> EditCommands::ChopFile() {
     view::CWavePane& pane = Pane();
     const std::string file = view_.ActiveFile();
-    if (file.empty()) return;
+    if (file.empty()) return {};
     if (pane.Markers().empty()) {
         Prompter().Message(
             "There are no markers present in the file. At least one marker must be added to perform this operation.",
             kAppCaption, Icon::Warning);
-        return;
+        return {};
     }
     const Answer preserve =
         Prompter().Ask("Preserve the original file ? (Note, this will double the amount of disk space required for "
@@ -317,7 +317,7 @@ void EditCommands::ChopFile() {
             const std::string name = MakeNumberedName(file, static_cast<int>(i + 1));
             if (!copyPiece(name, c, marks[i], false)) {
                 Prompter().Message(kCreateError, kAppCaption, Icon::Warning);
-                return;
+                return {};
             }
             created.push_back(name);
             c = marks[i];
@@ -325,7 +325,7 @@ void EditCommands::ChopFile() {
         const std::string name = MakeNumberedName(file, static_cast<int>(marks.size() + 1));
         if (!copyPiece(name, c, 0, true)) {
             Prompter().Message("Error creating the new file.", kAppCaption, Icon::Warning);
-            return;
+            return {};
         }
         created.push_back(name);
     } else {
@@ -335,13 +335,13 @@ void EditCommands::ChopFile() {
             const std::string name = MakeNumberedName(file, counter);
             if (!copyPiece(name, marks[i], currentEnd, false)) {
                 Prompter().Message(kCreateError, kAppCaption, Icon::Warning);
-                return;
+                return {};
             }
             created.insert(created.begin(), name);
             if (!wavefile::WaveCutRange(Prompter(), file, marks[i], currentEnd)) {
                 Prompter().Message("Error deleting part of the original file. Operation halted.", kAppCaption,
                                    Icon::Warning);
-                return;
+                return {};
             }
             currentEnd = marks[i];
             ++counter;
@@ -349,7 +349,7 @@ void EditCommands::ChopFile() {
         const std::string name = MakeNumberedName(file, counter);
         if (RenameNoReplace(file, name) != RenameOutcome::Ok) {
             Prompter().Message("Error renaming initial segment a new name.", "Error", Icon::Warning);
-            return;
+            return {};
         }
         created.insert(created.begin(), name);
     }
@@ -358,6 +358,7 @@ void EditCommands::ChopFile() {
     text += "Would you like to create a Playlist from these files?";
     if (Prompter().Ask(text, kAppCaption, Buttons::YesNo, Icon::Question) == Answer::Yes && doc_.Host().openPlaylist)
         doc_.Host().openPlaylist(created);
+    return created;
 }
 
 bool EditCommands::FadeOk(FadeModel& model) {

@@ -49,7 +49,8 @@ public:
     void Mute();
     void GainNormalize();
     void ReverseFile();
-    void ChopFile();
+    // The pieces made, in file order; empty when the command stopped.
+    std::vector<std::string> ChopFile();
     // OK of the Fade dialog; false when the dialog stays open.
     bool FadeOk(FadeModel& model);
     // Undo menu entry at index (0 = newest).

@@ -696,12 +696,11 @@ int WaveReverseCopy(Prompter& prompter, const std::string& src, const std::strin
             return 0;
         }
         // Reversing 16-bit values also swaps the channels of a stereo frame.
-        uint8_t* p = buf.get();
-        for (size_t i = 0, j = n - 2; i < j; i += 2, j -= 2) {
-            std::swap(p[i], p[j]);
-            std::swap(p[i + 1], p[j + 1]);
-        }
-        if (!WriteAt(out.file, dstStart + written, p, n)) {
+        const uint8_t* from = buf.get();
+        uint8_t* to = spare.get();
+        const size_t values = n / 2;
+        for (size_t k = 0; k < values; ++k) std::memcpy(to + 2 * k, from + 2 * (values - 1 - k), 2);
+        if (!WriteAt(out.file, dstStart + written, to, n)) {
             out.Abandon();
             ReportFileAccessError(prompter, kAccessWrite, dst);
             return 0;

@@ -210,6 +210,26 @@ TEST(DynamicsModel, OpeningFallbackRecordAndParameterBlock) {
     EXPECT_TRUE(m.DeEsser());
 }
 
+TEST(DynamicsModel, SelectingAnUnreadableEntryLeavesTheFallbackSilently) {
+    test::TempDir dir;
+    platform::ScriptedPrompter prompter;
+    const std::string file = dir.File("KorviPresets.INI");
+    platform::IniFile(file).WriteString("CompressorSet", "Short", "1,2,3");
+    presets::PresetStore store(prompter, file);
+    store.SetSection("Compressor");
+    presets::PresetList combo;
+    DynamicsModel m;
+    store.OpenModel(combo, m);
+    m.SetValue(DynamicsModel::kOutputLevel, -150);
+    for (const char* name : {"Short", "Missing"}) {
+        if (combo.Find(name) < 0) combo.Add(name);
+        combo.Select(combo.Find(name));
+        EXPECT_FALSE(store.LoadSelectedIntoModel(combo, m));
+        EXPECT_EQ(m.RunParameters(), (engine::RunParams{-20, 300, 30, 10, 50, -20, 30, 0})) << name;
+    }
+    EXPECT_TRUE(prompter.Records().empty());
+}
+
 TEST(DynamicsModel, MeterScaleAndBars) {
     std::array<int, 10> comp{};
     for (int k = 1; k <= 10; ++k)

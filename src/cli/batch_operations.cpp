@@ -3,10 +3,6 @@
 #include "cli/restoration_commands.h"
 
 #include "engine/passthrough_kernel.h"
-#include "cli/model_operation.h"
-#include "effects/change_speed.h"
-#include "effects/reverb.h"
-#include "effects/valve_amp.h"
 
 namespace korvi::cli {
 namespace {
@@ -36,9 +32,9 @@ const std::vector<BatchOperation>& BatchOperations() {
         {"mmsqerr", PrepareMMSqerr, {}, {}},
         {"mark-silence", PrepareMarkSilence, {}, {}},
         {"harmonic-reject", PrepareHarmonicReject, {}, {}},
-        {"change-speed", [](const ApplyOptions& o, const SourceInfo& s, PreparedRun& r, platform::Prompter& p) { r.afterRun = effects::ChangeSpeedAfterRun; return PrepareWithModel(std::make_shared<effects::ChangeSpeedModel>(), o, s, r, p); }, {}, {}},
-        {"reverb", [](const ApplyOptions& o, const SourceInfo& s, PreparedRun& r, platform::Prompter& p) { return PrepareWithModel(std::make_shared<effects::ReverbModel>(), o, s, r, p); }, {}, {}},
-        {"valve", [](const ApplyOptions& o, const SourceInfo& s, PreparedRun& r, platform::Prompter& p) { return PrepareWithModel(std::make_shared<effects::ValveModel>(true), o, s, r, p); }, {}, {}},
+        {"change-speed", PrepareChangeSpeed, {}, {}},
+        {"reverb", PrepareReverb, {}, {}},
+        {"valve", PrepareValve, {}, {}},
     };
     return list;
 }

@@ -1,9 +1,12 @@
 #include "cli/effect_operations.h"
 
 #include "cli/model_operation.h"
+#include "effects/change_speed.h"
 #include "effects/dynamics.h"
 #include "effects/graphic_eq.h"
 #include "effects/paragraphic_eq.h"
+#include "effects/reverb.h"
+#include "effects/valve_amp.h"
 #include "platform/prompter.h"
 #include "presets/preset_store.h"
 #include "restoration/conversion.h"
@@ -56,6 +59,22 @@ bool PrepareParagraphicEq(const ApplyOptions& options, const SourceInfo& source,
 bool PrepareConvert(const ApplyOptions& options, const SourceInfo& source, PreparedRun& run,
                     platform::Prompter& prompter) {
     return PrepareWithModel(std::make_shared<restoration::ConversionModel>(), options, source, run, prompter);
+}
+
+bool PrepareReverb(const ApplyOptions& options, const SourceInfo& source, PreparedRun& run,
+                   platform::Prompter& prompter) {
+    return PrepareWithModel(std::make_shared<effects::ReverbModel>(), options, source, run, prompter);
+}
+
+bool PrepareValve(const ApplyOptions& options, const SourceInfo& source, PreparedRun& run,
+                  platform::Prompter& prompter) {
+    return PrepareWithModel(std::make_shared<effects::ValveModel>(true), options, source, run, prompter);
+}
+
+bool PrepareChangeSpeed(const ApplyOptions& options, const SourceInfo& source, PreparedRun& run,
+                        platform::Prompter& prompter) {
+    run.afterRun = effects::ChangeSpeedAfterRun;
+    return PrepareWithModel(std::make_shared<effects::ChangeSpeedModel>(), options, source, run, prompter);
 }
 
 }  // namespace korvi::cli

@@ -1,5 +1,5 @@
-// korvi-batch operations of the equalizers, the dynamics processor and the
-// file conversions: each builds its dialog's settings model.
+// korvi-batch operations of the effects and the file conversions: each builds
+// its dialog's settings model.
 #pragma once
 #include "cli/batch_operations.h"
 
@@ -19,5 +19,16 @@ bool PrepareParagraphicEq(const ApplyOptions& options, const SourceInfo& source,
 // The record's conversion type becomes the run's channel mode.
 bool PrepareConvert(const ApplyOptions& options, const SourceInfo& source, PreparedRun& run,
                     platform::Prompter& prompter);
+
+bool PrepareReverb(const ApplyOptions& options, const SourceInfo& source, PreparedRun& run,
+                   platform::Prompter& prompter);
+
+// The record is used as given, as with Advanced Controls on.
+bool PrepareValve(const ApplyOptions& options, const SourceInfo& source, PreparedRun& run,
+                  platform::Prompter& prompter);
+
+// Prints the sync-mode length warning after the run.
+bool PrepareChangeSpeed(const ApplyOptions& options, const SourceInfo& source, PreparedRun& run,
+                        platform::Prompter& prompter);
 
 }  // namespace korvi::cli

@@ -8,6 +8,11 @@
 #include <filesystem>
 
 #include "document/temp_name.h"
+#include "engine/preview.h"
+#include "engine/run_state.h"
+#include "platform/event_loop.h"
+#include "platform/settings.h"
+#include "wavefile/block_stream.h"
 #include "platform/file_system.h"
 #include "platform/prompter.h"
 #include "restoration/gap_prediction.h"
@@ -487,6 +492,59 @@ TEST_F(FileOps, InterpolateKeepsItsWindowInsideTheData) {
     EXPECT_EQ(0, WaveInterpolateGap(prompter, dir.File("i.wav"), 100, 24002, 5));
     ASSERT_EQ(1u, prompter.Messages().size());
     EXPECT_EQ("Array size does not match file size", prompter.Messages()[0].text);
+}
+
+}  // namespace
+}  // namespace korvi::wavefile
+
+namespace korvi::wavefile {
+namespace {
+
+// Keeps what a preview would have played.
+class CapturingOutput final : public engine::PreviewOutput {
+public:
+    int Open(engine::Services&, const PcmWaveFormat& format, uint32_t) override {
+        channels = format.nChannels;
+        buffer.assign(100, 0);  // small, so the run hands on several buffers
+        gStream.pvNext = buffer.data();
+        gStream.pvEnd = buffer.data() + buffer.size();
+        return 0;
+    }
+    int Submit(int) override {
+        played.insert(played.end(), buffer.data(), gStream.pvNext);
+        gStream.pvNext = buffer.data();
+        return 1;
+    }
+    void Stop() override { ++stops; }
+    std::vector<int16_t> buffer, played;
+    int channels = 0, stops = 0;
+};
+
+TEST_F(FileOps, CrossfadePreviewPlaysWhatWriteModeWrites) {
+    auto src = test::Noise(3000, 1), dst = test::Noise(2000, 2);
+    WriteWave(dir.File("s.wav"), 2, 8000, src);
+    WriteWave(dir.File("d.wav"), 2, 8000, dst);
+    WriteWave(dir.File("w.wav"), 2, 8000, dst);
+    const auto before = test::ReadAll(dir.File("d.wav"));
+    CapturingOutput out;
+    engine::SetPreviewOutput(&out);
+    platform::QueueEventLoop loop;
+    platform::IniFile settings(dir.File("korvi.ini"));
+    engine::Services services{loop, prompter, settings};
+    CrossfadeOutput seam{&services};
+    ASSERT_EQ(1, WaveCrossfade(prompter, dir.File("s.wav"), dir.File("d.wav"), 400, 4400, 800, 2800, 0, 100, 100, 0,
+                               kFadeLinear, true, &seam));
+    engine::SetPreviewOutput(nullptr);
+    EXPECT_EQ(before, test::ReadAll(dir.File("d.wav")));  // a preview writes nothing
+    EXPECT_EQ(1, out.stops);
+    ASSERT_EQ(1, WaveCrossfade(prompter, dir.File("s.wav"), dir.File("w.wav"), 400, 4400, 800, 2800, 0, 100, 100, 0,
+                               kFadeLinear, false, nullptr));
+    auto written = Samples(dir.File("w.wav"));
+    EXPECT_EQ(std::vector<int16_t>(written.begin() + 400, written.begin() + 2400), out.played);
+    // Without an output device the preview cannot start.
+    EXPECT_EQ(0, WaveCrossfade(prompter, dir.File("s.wav"), dir.File("d.wav"), 0, 0, 0, 0, 100, 100, 100, 100,
+                               kFadeLinear, true, &seam));
+    EXPECT_EQ("NO AUDIO OUTPUT DEVICE is available.", prompter.Messages().back().text);
 }
 
 }  // namespace

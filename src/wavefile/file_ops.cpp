@@ -171,15 +171,19 @@ SourceRange ResolveSourceRange(const WaveFile& src, uint32_t start, uint32_t end
 
 // ---------------------------------------------------------------------------
 
-int WaveCopyRange(Prompter& prompter, const std::string& src, const std::string& dst, uint32_t srcStart,
-                  uint32_t srcEnd, uint32_t dstStart, uint32_t dstEnd) {
-    auto buf = Allocate(kEditTransferBytes);
-    if (!buf) {
-        Warn(prompter, "Could not allocate buffer memory for copy");
-        return 0;
-    }
-    WaveFile in;
-    if (OpenDirect(src, in, WaveAccess::Read) != kWaveOk) return 0;
+namespace {
+
+// What one piece of a copy-like edit did: 0, or the access that failed.
+enum PieceResult : int { kPieceOk = 0, kPieceReadFailed = 1, kPieceWriteFailed = 2 };
+
+// The frame every copy-like edit shares: the destination opened with the
+// source's format, the source range resolved, a gap between the destination's
+// end and dstStart filled with silence, the range handed over piece by piece,
+// and the sizes rewritten when the destination grew. On any failure the
+// destination is put back as it was.
+template <typename Piece>
+int TransferRange(Prompter& prompter, WaveFile& in, const std::string& dst, uint32_t srcStart, uint32_t srcEnd,
+                  uint32_t dstStart, uint32_t dstEnd, uint8_t* fillBuffer, Piece piece) {
     Destination out;
     if (OpenDestination(dst, in.format, out) != kWaveOk) {
         ReportFileAccessError(prompter, kAccessWrite, dst);
@@ -198,23 +202,21 @@ int WaveCopyRange(Prompter& prompter, const std::string& src, const std::string&
         dstEnd = RoundDown(dstEnd, frame);
         length = std::min<uint64_t>(length, dstEnd > dstStart ? dstEnd - dstStart : 0);
     }
-
     const uint64_t oldData = out.file.data.cksize;
-    if (dstStart > oldData && !ZeroFill(out.file, oldData, dstStart, buf.get(), kEditTransferBytes)) {
+    if (dstStart > oldData && !ZeroFill(out.file, oldData, dstStart, fillBuffer, kEditTransferBytes)) {
         out.Abandon();
         ReportFileAccessError(prompter, kAccessWrite, dst);
         return 0;
     }
     for (uint64_t done = 0; done < length;) {
-        size_t n = static_cast<size_t>(std::min<uint64_t>(kEditTransferBytes, length - done));
-        if (!ReadAt(in, r.start + done, buf.get(), n)) {
+        const size_t n = static_cast<size_t>(std::min<uint64_t>(kEditTransferBytes, length - done));
+        const int result = piece(out.file, r.start + done, dstStart + done, n, oldData);
+        if (result != kPieceOk) {
             out.Abandon();
-            Warn(prompter, "Cannot read source file.");
-            return 0;
-        }
-        if (!WriteAt(out.file, dstStart + done, buf.get(), n)) {
-            out.Abandon();
-            ReportFileAccessError(prompter, kAccessWrite, dst);
+            if (result == kPieceReadFailed)
+                Warn(prompter, "Cannot read source file.");
+            else
+                ReportFileAccessError(prompter, kAccessWrite, dst);
             return 0;
         }
         done += n;
@@ -230,6 +232,25 @@ int WaveCopyRange(Prompter& prompter, const std::string& src, const std::string&
         return 0;
     }
     return 1;
+}
+
+}  // namespace
+
+int WaveCopyRange(Prompter& prompter, const std::string& src, const std::string& dst, uint32_t srcStart,
+                  uint32_t srcEnd, uint32_t dstStart, uint32_t dstEnd) {
+    auto buf = Allocate(kEditTransferBytes);
+    if (!buf) {
+        Warn(prompter, "Could not allocate buffer memory for copy");
+        return 0;
+    }
+    WaveFile in;
+    if (OpenDirect(src, in, WaveAccess::Read) != kWaveOk) return 0;
+    return TransferRange(prompter, in, dst, srcStart, srcEnd, dstStart, dstEnd, buf.get(),
+                         [&](WaveFile& out, uint64_t from, uint64_t to, size_t n, uint64_t) {
+                             if (!ReadAt(in, from, buf.get(), n)) return kPieceReadFailed;
+                             if (!WriteAt(out, to, buf.get(), n)) return kPieceWriteFailed;
+                             return kPieceOk;
+                         });
 }
 
 // ---------------------------------------------------------------------------
@@ -410,64 +431,22 @@ int WaveMixInto(Prompter& prompter, const std::string& src, const std::string& d
         Warn(prompter, "Cannot Mix files. Source and Destination files are not the same number of channels.");
         return 0;
     }
-    Destination out;
-    if (OpenDestination(dst, in.format, out) != kWaveOk) {
-        ReportFileAccessError(prompter, kAccessWrite, dst);
-        return 0;
-    }
-    const uint32_t frame = FrameBytes(in.format);
-    SourceRange r = ResolveSourceRange(in, srcStart, srcEnd);
-    dstStart = RoundDown(dstStart, frame);
-    if (!r.startInside) {
-        out.Abandon();
-        Warn(prompter, "File size mismatch. Cannot Seek to position");
-        return 0;
-    }
-    uint64_t length = r.end - r.start;
-    if (dstEnd != 0) {
-        dstEnd = RoundDown(dstEnd, frame);
-        length = std::min<uint64_t>(length, dstEnd > dstStart ? dstEnd - dstStart : 0);
-    }
-    const uint64_t oldData = out.file.data.cksize;
-    if (dstStart > oldData && !ZeroFill(out.file, oldData, dstStart, dbuf.get(), kEditTransferBytes)) {
-        out.Abandon();
-        ReportFileAccessError(prompter, kAccessWrite, dst);
-        return 0;
-    }
-    for (uint64_t done = 0; done < length;) {
-        const size_t n = static_cast<size_t>(std::min<uint64_t>(kEditTransferBytes, length - done));
-        const uint64_t at = dstStart + done;
-        // Past the destination's end there is silence to mix with.
-        const size_t have = at >= oldData ? 0 : static_cast<size_t>(std::min<uint64_t>(n, oldData - at));
-        std::memset(dbuf.get() + have, 0, n - have);
-        if (!ReadAt(in, r.start + done, sbuf.get(), n) || (have && !ReadAt(out.file, at, dbuf.get(), have))) {
-            out.Abandon();
-            Warn(prompter, "Cannot read source file.");
-            return 0;
-        }
-        for (size_t i = 0; i + 1 < n; i += 2) {
-            int64_t v = (static_cast<int64_t>(dstLevel) * Load16(dbuf.get() + i) +
-                         static_cast<int64_t>(srcLevel) * Load16(sbuf.get() + i)) / 100;
-            Store16(dbuf.get() + i, Clip16(v));
-        }
-        if (!WriteAt(out.file, at, dbuf.get(), n)) {
-            out.Abandon();
-            ReportFileAccessError(prompter, kAccessWrite, dst);
-            return 0;
-        }
-        done += n;
-    }
-    const uint64_t newEnd = static_cast<uint64_t>(dstStart) + length;
-    if ((out.created || newEnd > oldData) && !WriteGrownSizes(out.file, std::max(newEnd, oldData))) {
-        out.Abandon();
-        ReportFileAccessError(prompter, kAccessWrite, dst);
-        return 0;
-    }
-    if (out.file.Close() != 0) {
-        ReportFileAccessError(prompter, kAccessWrite, dst);
-        return 0;
-    }
-    return 1;
+    return TransferRange(
+        prompter, in, dst, srcStart, srcEnd, dstStart, dstEnd, dbuf.get(),
+        [&](WaveFile& out, uint64_t from, uint64_t at, size_t n, uint64_t oldData) {
+            // Past the destination's end there is silence to mix with.
+            const size_t have = at >= oldData ? 0 : static_cast<size_t>(std::min<uint64_t>(n, oldData - at));
+            std::memset(dbuf.get() + have, 0, n - have);
+            if (!ReadAt(in, from, sbuf.get(), n) || (have && !ReadAt(out, at, dbuf.get(), have)))
+                return kPieceReadFailed;
+            for (size_t i = 0; i + 1 < n; i += 2) {
+                int64_t v = (static_cast<int64_t>(dstLevel) * Load16(dbuf.get() + i) +
+                             static_cast<int64_t>(srcLevel) * Load16(sbuf.get() + i)) / 100;
+                Store16(dbuf.get() + i, Clip16(v));
+            }
+            if (!WriteAt(out, at, dbuf.get(), n)) return kPieceWriteFailed;
+            return kPieceOk;
+        });
 }
 
 // ---------------------------------------------------------------------------

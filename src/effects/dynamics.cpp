@@ -106,9 +106,7 @@ constexpr double kDeEsserSqrt2 = 1.41421356;
 constexpr double kDeEsserCorner = 4000.0;
 
 // The de-esser's split: second-order Butterworth low-pass, direct form II.
-struct ButterworthLowPass {
-    double a0 = 0.0, a1 = 0.0, a2 = 0.0, b1 = 0.0, b2 = 0.0, w1 = 0.0, w2 = 0.0;
-
+struct ButterworthLowPass : Biquad {
     void Design(double fc, double fs) {
         const double c = 1.0 / std::tan(kPi * fc / fs);
         const double d = c * c + kDeEsserSqrt2 * c + 1.0;
@@ -117,13 +115,6 @@ struct ButterworthLowPass {
         a2 = 1.0 / d;
         b1 = (2.0 - 2.0 * c * c) / d;
         b2 = (c * c - kDeEsserSqrt2 * c + 1.0) / d;
-    }
-    double operator()(double u) {
-        const double w = u - b1 * w1 - b2 * w2;
-        const double y = a0 * w + a1 * w1 + a2 * w2;
-        w2 = w1;
-        w1 = w;
-        return y;
     }
 };
 

@@ -70,10 +70,21 @@ struct OnePoleHighPass {
     }
 };
 
-// Second-order Butterworth high-pass, direct form II.
-struct BiquadHighPass {
+// A second-order section in direct form II; each design fills the coefficients.
+struct Biquad {
     double a0 = 0.0, a1 = 0.0, a2 = 0.0, b1 = 0.0, b2 = 0.0, w1 = 0.0, w2 = 0.0;
 
+    double operator()(double u) {
+        const double w = u - b1 * w1 - b2 * w2;
+        const double y = a0 * w + a1 * w1 + a2 * w2;
+        w2 = w1;
+        w1 = w;
+        return y;
+    }
+};
+
+// Second-order Butterworth high-pass, direct form II.
+struct BiquadHighPass : Biquad {
     void Design(double fc, double fs) {
         const double m = WarpedCorner(fc, fs);
         const double d = (m + kSqrt2) * m + 1.0;
@@ -82,13 +93,6 @@ struct BiquadHighPass {
         a2 = 1.0 / d;
         b1 = (2.0 * m * m - 2.0) / d;
         b2 = (m * m - kSqrt2 * m + 1.0) / d;
-    }
-    double operator()(double u) {
-        const double w = u - b1 * w1 - b2 * w2;
-        const double y = a0 * w + a1 * w1 + a2 * w2;
-        w2 = w1;
-        w1 = w;
-        return y;
     }
 };
 

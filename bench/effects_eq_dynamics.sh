@@ -3,17 +3,8 @@
 # on a 10-minute 44.1 kHz stereo file, side by side with the comparable sox
 # effects, with the peak memory of each korvi-batch run.
 . "$(dirname "$0")/common.sh"
-command -v bc >/dev/null && [ -x /usr/bin/time ] || { echo "needs bc and time (apt-get install bc time)"; exit 1; }
-command -v sox >/dev/null || { echo "needs sox"; exit 1; }
-bench_build
-in="$BENCH_DIR/in.wav"
-bench_make_input "$in" 10
-echo "input: $in ($(stat -c %s "$in") bytes, 10 min 44.1 kHz stereo)"
-sync
+bench_setup
 
-run() { "$KORVI_BATCH" apply "$@" --yes "$in" "$BENCH_DIR/out.wav"; }
-# /usr/bin/time needs the program itself, not the shell function.
-peak() { bench_peak_kb "$KORVI_BATCH" apply "$@" --yes "$in" "$BENCH_DIR/out.wav"; }
 
 line() {  # name korvi-seconds peer-name peer-seconds peak-kB
     printf '%-30s %8s s   %-30s %8s s   ratio %s (target <= 0.5)   peak %s kB\n' "$1" "$2" "$3" "$4" \
@@ -30,20 +21,20 @@ for g in "${gains[@]}"; do
     sox_eq+=(equalizer "$fc" 1o "$g")
     fc=$(echo "$fc * 2" | bc -l)
 done
-t_geq=$(bench_time run graphic-eq --values "$eq_values")
+t_geq=$(bench_time bench_apply graphic-eq --values "$eq_values")
 t_sox_geq=$(bench_time sox "$in" "$BENCH_DIR/sox.wav" "${sox_eq[@]}")
-p_geq=$(peak graphic-eq --values "$eq_values")
+p_geq=$(bench_apply_peak graphic-eq --values "$eq_values")
 line "korvi graphic-eq (10 bands)" "$t_geq" "sox equalizer x10 (1 octave)" "$t_sox_geq" "$p_geq"
 
 # Threshold -10 dB, 3:1, attack 1 ms, release 3 s (the dialog's opening values).
-t_dyn=$(bench_time run dynamics --values -100,300,30,10,0)
+t_dyn=$(bench_time bench_apply dynamics --values -100,300,30,10,0)
 t_sox_dyn=$(bench_time sox "$in" "$BENCH_DIR/sox.wav" compand 0.001,3 -90,-90,-10,-10,0,-6.67)
-p_dyn=$(peak dynamics --values -100,300,30,10,0)
+p_dyn=$(bench_apply_peak dynamics --values -100,300,30,10,0)
 line "korvi dynamics (3:1 at -10 dB)" "$t_dyn" "sox compand (3:1 at -10 dB)" "$t_sox_dyn" "$p_dyn"
 
 # Mono (L+R) at 0.0 dB per channel.
-t_cnv=$(bench_time run convert --values 0,0,2)
+t_cnv=$(bench_time bench_apply convert --values 0,0,2)
 t_sox_cnv=$(bench_time sox "$in" "$BENCH_DIR/sox.wav" remix 1,2)
-p_cnv=$(peak convert --values 0,0,2)
+p_cnv=$(bench_apply_peak convert --values 0,0,2)
 line "korvi convert (L+R)" "$t_cnv" "sox remix 1,2" "$t_sox_cnv" "$p_cnv"
 echo "peak memory target: < 16384 kB each"

@@ -2,13 +2,7 @@
 # The engine's own cost: a run that writes back what it reads, against cp of
 # the same file on the same disk.
 . "$(dirname "$0")/common.sh"
-command -v bc >/dev/null && [ -x /usr/bin/time ] || { echo "needs bc and time (apt-get install bc time)"; exit 1; }
-bench_build
-in="$BENCH_DIR/in.wav"
-bench_make_input "$in" 10
-size=$(stat -c %s "$in")
-echo "input: $in ($size bytes, 10 min 44.1 kHz stereo)"
-sync
+bench_setup
 t_cp=$(bench_time cp "$in" "$BENCH_DIR/cp.wav")
 t_run=$(bench_time "$KORVI_BATCH" apply passthrough --yes "$in" "$BENCH_DIR/out.wav")
 cmp <(tail -c +45 "$in") <(tail -c +45 "$BENCH_DIR/out.wav") || { echo "output differs from input"; exit 1; }

@@ -12,42 +12,26 @@ size=$(stat -c %s "$in")
 minute=10584000
 echo "input: $in ($size bytes)"
 
-# Best of three, with a fresh output (or a fresh copy to edit) before each run.
-timed_best() {
-    local prepare="$1"; shift
-    local best=""
-    for _ in 1 2 3; do
-        eval "$prepare"
-        sync
-        local t0 t1 t
-        t0=$(date +%s.%N)
-        "$@" >/dev/null 2>&1
-        t1=$(date +%s.%N)
-        t=$(echo "$t1 - $t0" | bc -l)
-        if [ -z "$best" ] || [ "$(echo "$t < $best" | bc -l)" = 1 ]; then best=$t; fi
-    done
-    printf '%.3f' "$best"
-}
 
 out="$BENCH_DIR/out.wav"
 work="$BENCH_DIR/work.wav"
 rest="$BENCH_DIR/rest.bin"
 head -c $((size - minute)) "$in" >"$rest"
 
-t_cp=$(timed_best "rm -f '$out'" cp "$in" "$out")
-t_copy=$(timed_best "rm -f '$out'" "$KORVI_BATCH" edit copy "$in" 0 0 "$out")
+t_cp=$(bench_time --prepare "rm -f '$out'" cp "$in" "$out")
+t_copy=$(bench_time --prepare "rm -f '$out'" "$KORVI_BATCH" edit copy "$in" 0 0 "$out")
 cmp "$in" "$out" || { echo "copy differs"; exit 1; }
 m_copy=$(rm -f "$out"; bench_peak_kb "$KORVI_BATCH" edit copy "$in" 0 0 "$out")
 
-t_cp_rest=$(timed_best "rm -f '$out'" cp "$rest" "$out")
-t_cut=$(timed_best "cp '$in' '$work'" "$KORVI_BATCH" edit cut "$work" 0 "$minute")
+t_cp_rest=$(bench_time --prepare "rm -f '$out'" cp "$rest" "$out")
+t_cut=$(bench_time --prepare "cp '$in' '$work'" "$KORVI_BATCH" edit cut "$work" 0 "$minute")
 [ "$(stat -c %s "$work")" = $((size - minute)) ] || { echo "cut has the wrong length"; exit 1; }
 m_cut=$(cp "$in" "$work"; bench_peak_kb "$KORVI_BATCH" edit cut "$work" 0 "$minute")
 rm -f "$work" "$rest"
 
-t_rev=$(timed_best "rm -f '$out'" "$KORVI_BATCH" edit reverse "$in" 0 0 "$out")
+t_rev=$(bench_time --prepare "rm -f '$out'" "$KORVI_BATCH" edit reverse "$in" 0 0 "$out")
 m_rev=$(rm -f "$out"; bench_peak_kb "$KORVI_BATCH" edit reverse "$in" 0 0 "$out")
-t_sox=$(timed_best "rm -f '$BENCH_DIR/sox.wav'" sox "$in" "$BENCH_DIR/sox.wav" reverse)
+t_sox=$(bench_time --prepare "rm -f '$BENCH_DIR/sox.wav'" sox "$in" "$BENCH_DIR/sox.wav" reverse)
 rm -f "$BENCH_DIR/sox.wav" "$out"
 
 echo "cp whole file:          ${t_cp} s"

@@ -496,8 +496,10 @@ int WaveCrossfade(Prompter& prompter, const std::string& src, const std::string&
 
     engine::Services* services = output ? output->services : nullptr;
     using wavefile::gStream;
+    // A cancel left over from an earlier preview or run must not stop this one
+    // before it starts; inside a run the run's own flag stands.
+    if (!engine::gRun.busy) gStream.cancel = 0;
     if (preview) {
-        gStream.cancel = 0;
         if (!services || engine::OpenPreviewOutput(*services, in.format, static_cast<uint32_t>(length)) != 0) return 0;
     }
     // The preview device is released on every way out of a preview.

@@ -350,6 +350,13 @@ TEST_F(FileOps, CrossfadePastTheDestinationsEndAndFormatErrors) {
     EXPECT_EQ((std::vector<int16_t>{1500, 2500, 1000, 2000, 1000, 2000}), Samples(dir.File("d.wav")));
     ExpectHeaderDescribesFile(dir.File("d.wav"));
 
+    // The cancel that ends a preview does not stop the crossfade that follows it.
+    WriteWave(dir.File("d.wav"), 2, 8000, {500, 500});
+    wavefile::gStream.cancel = 1;
+    ASSERT_EQ(1, WaveCrossfade(prompter, dir.File("s.wav"), dir.File("d.wav"), 0, 0, 0, 0, 100, 100, 100, 100, 1,
+                               false, nullptr));
+    EXPECT_EQ((std::vector<int16_t>{1500, 2500, 1000, 2000, 1000, 2000}), Samples(dir.File("d.wav")));
+
     WriteWave(dir.File("m.wav"), 1, 8000, {1, 2});
     auto before = test::ReadAll(dir.File("d.wav"));
     EXPECT_EQ(0, WaveCrossfade(prompter, dir.File("m.wav"), dir.File("d.wav"), 0, 0, 0, 0, 100, 100, 100, 100, 1,

@@ -40,6 +40,9 @@ void Usage() {
         "  korvi-batch play FILE [--start B] [--end B] [--device N]\n"
         "  korvi-batch record OUT --seconds S [--rate R] [--mono] [--device N]\n"
         "  korvi-batch devices\n"
+        "  korvi-batch edit [--yes | --no] COMMAND ARGS   (cut, copy, insert, mix, reverse, gain,\n"
+        "      interpolate, normalize, chop: korvi-batch edit for details)\n"
+        "  korvi-batch playlist show FILE.wls | playlist create OUT.wls FILE...\n"
         "operations:",
         stderr);
     for (const auto& op : cli::BatchOperations()) std::fprintf(stderr, " %s", op.name);

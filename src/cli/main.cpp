@@ -215,7 +215,10 @@ int CmdApply(int argc, char** argv) {
     cli::InterruptWatch watch(loop, [] { audio::StopCommand(); });
     int result = engine::RunOperationOnFiles(services, request);
     // A preview ends when the user stops it: that is its normal end.
-    if (preview && watch.Interrupted()) return 0;
+    if (preview && watch.Interrupted()) {
+        std::fprintf(stderr, "result=%d\n", result);
+        return 0;
+    }
     bool completed = result == 0 && (preview ? audio::LastPreviewCompleted() : engine::gRun.completed);
     if (prepared.afterRun) prepared.afterRun(services, request.sync, completed);
     if (wavefile::gStream.clip) std::fprintf(stderr, "clipped=1\n");

@@ -23,11 +23,12 @@ korvi_start_pulse
 
 export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}"
 export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
-ctest --test-dir build/test --output-on-failure -j"$jobs" --timeout 600
-
 echo "Audio tests under ThreadSanitizer"
 TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$PWD/tests/audio/tsan.supp" \
     build/tsan/tests/test_audio --gtest_brief=1
+
+# Everything, with the sanitizers (its summary closes the run).
+ctest --test-dir build/test --output-on-failure -j"$jobs" --timeout 600
 
 if [ "${CI:-}" = true ]; then
     for dir in build/test build/tsan; do

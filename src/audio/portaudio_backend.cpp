@@ -20,8 +20,10 @@ namespace korvi::audio {
 namespace {
 
 constexpr unsigned long kFramesPerCallback = 1024;
-// Low latencies fell behind over ALSA and a sound server on a loaded machine.
-constexpr double kMinLatency = 0.1;
+// Low latencies fell behind over ALSA and a sound server: at 0.1 s the host
+// reported an underflow every few seconds even on an idle machine, at 0.2 s
+// none in minutes with the other core busy.
+constexpr double kMinLatency = 0.2;
 
 int MapError(PaError e) {
     switch (e) {

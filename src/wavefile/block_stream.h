@@ -71,8 +71,10 @@ inline int WriteSample(WaveFile* destination, IoInfo* info, int32_t value) {
     if (destination) {
         uint8_t* at = info->pchNext;
         if (at >= info->pchEndWrite) return WriteSampleRefill(destination, info, value);
-        at[0] = static_cast<uint8_t>(value);
-        at[1] = static_cast<uint8_t>(static_cast<uint32_t>(value) >> 8);
+        // A 16-bit store (the buffer is even-aligned and samples are in host
+        // order): unlike byte stores it cannot alias the run state, so the
+        // compiler keeps that in registers across the kernel's loop.
+        *reinterpret_cast<int16_t*>(at) = static_cast<int16_t>(value);
         info->pchNext = at + 2;
     } else {
         int16_t* at = s.pvNext;

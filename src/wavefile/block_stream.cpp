@@ -1,6 +1,7 @@
 #include "wavefile/block_stream.h"
 
 #include <cstdio>
+#include <algorithm>
 #include <bit>
 #include <cstring>
 
@@ -74,6 +75,47 @@ int WriteSampleRefill(WaveFile* destination, IoInfo* info, int32_t value) {
         *gStream.pvNext++ = static_cast<int16_t>(value);
     }
     return gStream.cancel ? 0 : 1;
+}
+
+int WriteBlock(WaveFile* destination, IoInfo* info, const int32_t* values, size_t count) {
+    StreamState& s = gStream;
+    size_t done = 0;
+    while (done < count) {
+        if (s.cancel) return 1;
+        int16_t* at;
+        size_t room;
+        if (destination) {
+            at = reinterpret_cast<int16_t*>(info->pchNext);
+            room = static_cast<size_t>(info->pchEndWrite - info->pchNext) / 2;
+        } else {
+            at = s.pvNext;
+            room = static_cast<size_t>(s.pvEnd - s.pvNext);
+        }
+        if (room == 0) {
+            // Full: the per-sample path flushes or hands the buffer on.
+            if (!WriteSampleRefill(destination, info, std::clamp(values[done], -32768, 32767))) return 0;
+            if (values[done] > 32767 || values[done] < -32768) s.clip = 1;
+            ++done;
+            continue;
+        }
+        const size_t n = std::min(room, count - done);
+        const int32_t* from = values + done;
+        // Written so that it vectorises: a clamp per value, a min/max for the clip flag.
+        int32_t lowest = 0, highest = 0;
+        for (size_t i = 0; i < n; ++i) {
+            const int32_t v = from[i];
+            lowest = std::min(lowest, v);
+            highest = std::max(highest, v);
+            at[i] = static_cast<int16_t>(std::min(std::max(v, -32768), 32767));
+        }
+        if (lowest < -32768 || highest > 32767) s.clip = 1;
+        if (destination)
+            info->pchNext += 2 * n;
+        else
+            s.pvNext += n;
+        done += n;
+    }
+    return s.cancel ? 0 : 1;
 }
 
 bool AdvanceWriteBuffer(WaveFile& destination, IoInfo& info) {

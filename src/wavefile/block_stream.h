@@ -85,6 +85,10 @@ inline int WriteSample(WaveFile* destination, IoInfo* info, int32_t value) {
     return 1;
 }
 
+// Writes count values as count WriteSample calls would (clipping, the clip
+// flag, nothing stored once cancelled), a buffer's worth at a time.
+int WriteBlock(WaveFile* destination, IoInfo* info, const int32_t* values, size_t count);
+
 // As WriteSample without clipping (the value is truncated to 16 bits) and
 // without the entry test of the cancel flag.
 inline int WriteSampleUnclipped(WaveFile* destination, IoInfo* info, int32_t value) {

@@ -1,3 +1,5 @@
+#include <algorithm>
+
 #include <gtest/gtest.h>
 
 #include "engine/audio_state.h"
@@ -129,4 +131,52 @@ TEST(SetRunRange, ClearsTheStartsLowBitAndIgnoresNegatives) {
     SetRunRange(-1, 10);
     EXPECT_EQ(gStream.rangeStart, 1000u);
     EXPECT_EQ(gStream.rangeEnd, 5000u);
+}
+
+// The block writer stores exactly what the same values through WriteSample
+// would, across file-buffer refills, with clipping noted.
+TEST(WriteBlock, MatchesPerSampleWrites) {
+    test::TempDir dir;
+    std::vector<int32_t> values(3 * RiffFile::kBufferSize / 2 + 123);
+    for (size_t i = 0; i < values.size(); ++i)
+        values[i] = static_cast<int32_t>((static_cast<int64_t>(i) * 7919) % 90001) - 45000;  // reaches past 16 bits
+    auto write = [&](const std::string& path, bool block) {
+        PcmWaveFormat fmt = MakePcmFormat(1, 8000);
+        WaveFile f;
+        EXPECT_EQ(CreateWaveFile(nullptr, path, fmt, f, kCreateNew), kWaveOk);
+        IoInfo io;
+        f.io->GetInfo(io);
+        gStream.cancel = gStream.clip = 0;
+        // Start part-way into the buffer so the block straddles refills unevenly.
+        for (int i = 0; i < 5; ++i) WriteSample(&f, &io, i);
+        if (block) {
+            EXPECT_EQ(WriteBlock(&f, &io, values.data(), values.size()), 1);
+        } else {
+            for (int32_t v : values) EXPECT_EQ(WriteSample(&f, &io, v), 1);
+        }
+        EXPECT_EQ(gStream.clip, 1);
+        io.dirty = true;
+        f.io->SetInfo(io);
+        EXPECT_EQ(FinishWaveFile(f, false), kWaveOk);
+        f.Close();
+    };
+    write(dir.File("one.wav"), false);
+    write(dir.File("block.wav"), true);
+    EXPECT_EQ(test::ReadAll(dir.File("block.wav")), test::ReadAll(dir.File("one.wav")));
+    auto w = test::ParseWave(dir.File("block.wav"));
+    ASSERT_EQ(w.samples.size(), values.size() + 5);
+    for (size_t i = 0; i < values.size(); ++i)
+        ASSERT_EQ(w.samples[i + 5], std::clamp(values[i], -32768, 32767)) << i;
+
+    // Once cancelled nothing more is stored.
+    PcmWaveFormat fmt = MakePcmFormat(1, 8000);
+    WaveFile f;
+    ASSERT_EQ(CreateWaveFile(nullptr, dir.File("c.wav"), fmt, f, kCreateNew), kWaveOk);
+    IoInfo io;
+    f.io->GetInfo(io);
+    uint8_t* const before = io.pchNext;
+    gStream.cancel = 1;
+    EXPECT_EQ(WriteBlock(&f, &io, values.data(), values.size()), 1);
+    EXPECT_EQ(io.pchNext, before);
+    gStream.cancel = 0;
 }

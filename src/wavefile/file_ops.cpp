@@ -167,6 +167,23 @@ SourceRange ResolveSourceRange(const WaveFile& src, uint32_t start, uint32_t end
     return r;
 }
 
+// The end of every edit that writes into a destination: both sizes rewritten
+// when the data grew (or the file is new), then closed. 1 on success; on
+// failure the destination is put back and the write error reported.
+int FinishDestination(Prompter& prompter, const std::string& dst, Destination& out, uint64_t newEnd,
+                      uint64_t oldData) {
+    if ((out.created || newEnd > oldData) && !WriteGrownSizes(out.file, std::max(newEnd, oldData))) {
+        out.Abandon();
+        ReportFileAccessError(prompter, kAccessWrite, dst);
+        return 0;
+    }
+    if (out.file.Close() != 0) {
+        ReportFileAccessError(prompter, kAccessWrite, dst);
+        return 0;
+    }
+    return 1;
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -221,17 +238,7 @@ int TransferRange(Prompter& prompter, WaveFile& in, const std::string& dst, uint
         }
         done += n;
     }
-    const uint64_t newEnd = static_cast<uint64_t>(dstStart) + length;
-    if ((out.created || newEnd > oldData) && !WriteGrownSizes(out.file, std::max(newEnd, oldData))) {
-        out.Abandon();
-        ReportFileAccessError(prompter, kAccessWrite, dst);
-        return 0;
-    }
-    if (out.file.Close() != 0) {
-        ReportFileAccessError(prompter, kAccessWrite, dst);
-        return 0;
-    }
-    return 1;
+    return FinishDestination(prompter, dst, out, static_cast<uint64_t>(dstStart) + length, oldData);
 }
 
 }  // namespace
@@ -605,16 +612,7 @@ int WaveCrossfade(Prompter& prompter, const std::string& src, const std::string&
         return stoppedEarly ? 0 : 1;
     }
     // A cancelled crossfade keeps the blocks it wrote; the sizes cover them.
-    const uint64_t reached = std::max<uint64_t>(oldData, dstStart + done);
-    if ((out.created || reached > oldData) && !WriteGrownSizes(out.file, reached)) {
-        out.Abandon();
-        ReportFileAccessError(prompter, kAccessWrite, dst);
-        return 0;
-    }
-    if (out.file.Close() != 0) {
-        ReportFileAccessError(prompter, kAccessWrite, dst);
-        return 0;
-    }
+    if (!FinishDestination(prompter, dst, out, static_cast<uint64_t>(dstStart) + done, oldData)) return 0;
     return stoppedEarly ? 0 : 1;
 }
 
@@ -688,17 +686,7 @@ int WaveReverseCopy(Prompter& prompter, const std::string& src, const std::strin
         }
         written += n;
     }
-    const uint64_t newEnd = static_cast<uint64_t>(dstStart) + written;
-    if ((out.created || newEnd > oldData) && !WriteGrownSizes(out.file, std::max(newEnd, oldData))) {
-        out.Abandon();
-        ReportFileAccessError(prompter, kAccessWrite, dst);
-        return 0;
-    }
-    if (out.file.Close() != 0) {
-        ReportFileAccessError(prompter, kAccessWrite, dst);
-        return 0;
-    }
-    return 1;
+    return FinishDestination(prompter, dst, out, static_cast<uint64_t>(dstStart) + written, oldData);
 }
 
 // ---------------------------------------------------------------------------

@@ -66,6 +66,21 @@ public:
         return kDevOk;
     }
 
+    // Checks the index and format, opens that device of the list and starts
+    // the notifier under a fresh id; a device error code otherwise.
+    int OpenDevice(const std::vector<PaDeviceIndex>& devices, int index, bool input,
+                   const wavefile::PcmWaveFormat& format, PaStreamCallback* cb, void* user, platform::EventLoop& loop,
+                   BufferDoneFn done, DeviceId& id) {
+        if (index < 0 || index >= static_cast<int>(devices.size())) return kDevBadDeviceId;
+        if (format.wFormatTag != 1 || format.wBitsPerSample != 16 || format.nChannels < 1 || format.nChannels > 2)
+            return kDevBadFormat;
+        int rc = OpenStream(devices[static_cast<size_t>(index)], input, format, cb, user);
+        if (rc != kDevOk) return rc;
+        id = NewDeviceId();
+        StartNotifier(id, loop, done);
+        return kDevOk;
+    }
+
     void StartNotifier(DeviceId id, platform::EventLoop& loop, BufferDoneFn done) {
         quit_.store(false);
         notifier_ = std::thread([this, id, &loop, done] {
@@ -136,14 +151,10 @@ public:
     int Open(int deviceIndex, const wavefile::PcmWaveFormat& format, platform::EventLoop& loop,
              BufferDoneFn done) override {
         if (id_) return kDevAllocated;
-        if (deviceIndex < 0 || deviceIndex >= static_cast<int>(devices_.size())) return kDevBadDeviceId;
-        if (format.wFormatTag != 1 || format.wBitsPerSample != 16 || format.nChannels < 1 || format.nChannels > 2)
-            return kDevBadFormat;
         blockAlign_ = format.nBlockAlign;
-        int rc = core_.OpenStream(devices_[static_cast<size_t>(deviceIndex)], false, format, &Callback, this);
-        if (rc != kDevOk) return rc;
-        id_ = NewDeviceId();
-        core_.StartNotifier(id_, loop, done);
+        if (int rc = core_.OpenDevice(devices_, deviceIndex, false, format, &Callback, this, loop, done, id_);
+            rc != kDevOk)
+            return rc;
         paused_ = false;
         played_.store(0);
         return kDevOk;
@@ -256,14 +267,10 @@ public:
     int Open(int deviceIndex, const wavefile::PcmWaveFormat& format, platform::EventLoop& loop,
              BufferDoneFn done) override {
         if (id_) return kDevAllocated;
-        if (deviceIndex < 0 || deviceIndex >= static_cast<int>(devices_.size())) return kDevBadDeviceId;
-        if (format.wFormatTag != 1 || format.wBitsPerSample != 16 || format.nChannels < 1 || format.nChannels > 2)
-            return kDevBadFormat;
         blockAlign_ = format.nBlockAlign;
-        int rc = core_.OpenStream(devices_[static_cast<size_t>(deviceIndex)], true, format, &Callback, this);
-        if (rc != kDevOk) return rc;
-        id_ = NewDeviceId();
-        core_.StartNotifier(id_, loop, done);
+        if (int rc = core_.OpenDevice(devices_, deviceIndex, true, format, &Callback, this, loop, done, id_);
+            rc != kDevOk)
+            return rc;
         captured_.store(0);
         return kDevOk;
     }

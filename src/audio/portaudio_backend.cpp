@@ -66,6 +66,14 @@ public:
         return kDevOk;
     }
 
+    // Stops the stream and the notifier and forgets the buffers still queued.
+    void CloseDevice() {
+        Shutdown();
+        WaveHeader* h;
+        while (pending.Pop(h)) {
+        }
+    }
+
     // Checks the index and format, opens that device of the list and starts
     // the notifier under a fresh id; a device error code otherwise.
     int OpenDevice(const std::vector<PaDeviceIndex>& devices, int index, bool input,
@@ -194,11 +202,8 @@ public:
     }
     int Close() override {
         if (!id_) return kDevInvalidHandle;
-        core_.Shutdown();
+        core_.CloseDevice();
         current_ = nullptr;
-        WaveHeader* h;
-        while (core_.pending.Pop(h)) {
-        }
         id_ = 0;
         return kDevOk;
     }
@@ -313,11 +318,8 @@ public:
     }
     int Close() override {
         if (!id_) return kDevInvalidHandle;
-        core_.Shutdown();
+        core_.CloseDevice();
         current_ = nullptr;
-        WaveHeader* h;
-        while (core_.pending.Pop(h)) {
-        }
         id_ = 0;
         return kDevOk;
     }

@@ -167,6 +167,25 @@ SourceRange ResolveSourceRange(const WaveFile& src, uint32_t start, uint32_t end
     return r;
 }
 
+// The start of every copy-like edit: the destination opened with the source's
+// format, the source range resolved and dstStart on a frame. False after
+// reporting (and putting the destination back).
+bool BeginTransfer(Prompter& prompter, WaveFile& in, const std::string& dst, uint32_t srcStart, uint32_t srcEnd,
+                   uint32_t& dstStart, Destination& out, SourceRange& r) {
+    if (OpenDestination(dst, in.format, out) != kWaveOk) {
+        ReportFileAccessError(prompter, kAccessWrite, dst);
+        return false;
+    }
+    r = ResolveSourceRange(in, srcStart, srcEnd);
+    dstStart = RoundDown(dstStart, FrameBytes(in.format));
+    if (!r.startInside) {
+        out.Abandon();
+        Warn(prompter, "File size mismatch. Cannot Seek to position");
+        return false;
+    }
+    return true;
+}
+
 // The end of every edit that writes into a destination: both sizes rewritten
 // when the data grew (or the file is new), then closed. 1 on success; on
 // failure the destination is put back and the write error reported.
@@ -202,18 +221,9 @@ template <typename Piece>
 int TransferRange(Prompter& prompter, WaveFile& in, const std::string& dst, uint32_t srcStart, uint32_t srcEnd,
                   uint32_t dstStart, uint32_t dstEnd, uint8_t* fillBuffer, Piece piece) {
     Destination out;
-    if (OpenDestination(dst, in.format, out) != kWaveOk) {
-        ReportFileAccessError(prompter, kAccessWrite, dst);
-        return 0;
-    }
+    SourceRange r;
+    if (!BeginTransfer(prompter, in, dst, srcStart, srcEnd, dstStart, out, r)) return 0;
     const uint32_t frame = FrameBytes(in.format);
-    SourceRange r = ResolveSourceRange(in, srcStart, srcEnd);
-    dstStart = RoundDown(dstStart, frame);
-    if (!r.startInside) {
-        out.Abandon();
-        Warn(prompter, "File size mismatch. Cannot Seek to position");
-        return 0;
-    }
     uint64_t length = r.end - r.start;
     if (dstEnd != 0) {
         dstEnd = RoundDown(dstEnd, frame);
@@ -639,18 +649,8 @@ int WaveReverseCopy(Prompter& prompter, const std::string& src, const std::strin
     WaveFile in;
     if (OpenDirect(src, in, WaveAccess::Read) != kWaveOk) return 0;
     Destination out;
-    if (OpenDestination(dst, in.format, out) != kWaveOk) {
-        ReportFileAccessError(prompter, kAccessWrite, dst);
-        return 0;
-    }
-    const uint32_t frame = FrameBytes(in.format);
-    SourceRange r = ResolveSourceRange(in, srcStart, srcEnd);
-    dstStart = RoundDown(dstStart, frame);
-    if (!r.startInside) {
-        out.Abandon();
-        Warn(prompter, "File size mismatch. Cannot Seek to position");
-        return 0;
-    }
+    SourceRange r;
+    if (!BeginTransfer(prompter, in, dst, srcStart, srcEnd, dstStart, out, r)) return 0;
     const uint64_t oldData = out.file.data.cksize;
     if (r.end == r.start) {
         if (out.created && !WriteGrownSizes(out.file, 0)) {

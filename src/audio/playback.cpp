@@ -6,7 +6,6 @@
 #include <new>
 #include <vector>
 
-#include "effects/change_speed.h"
 #include "engine/audio_state.h"
 #include "engine/preview.h"
 #include "platform/event_loop.h"
@@ -242,7 +241,7 @@ void InstallAudio(AudioBackend* backend) {
     engine::SetPreviewOutput(&gPreviewOutput);
     // Change speed produces another length than the range: its preview ends
     // where its output ends.
-    effects::SetPlaybackEndHook([](uint64_t producedBytes) {
+    engine::SetPlaybackEndHook([](uint64_t producedBytes) {
         auto& s = S();
         if (s.device && s.preview) s.end = producedBytes;
     });

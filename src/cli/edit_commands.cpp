@@ -8,14 +8,14 @@
 #include <vector>
 
 #include "document/document.h"
-#include "document/edit_commands.h"
+#include "commands/edit_commands.h"
 #include "document/playlist.h"
-#include "document/temp_name.h"
+#include "platform/temp_name.h"
 #include "platform/file_system.h"
 #include "platform/prompter.h"
 #include "platform/settings.h"
 #include "view/wave_view.h"
-#include "wavefile/file_ops.h"
+#include "edits/file_ops.h"
 #include "wavefile/peak_file.h"
 #include "wavefile/wave_file.h"
 
@@ -71,7 +71,7 @@ void PrepareTempDirectory() {
         dir = platform::CacheDirectory();
         platform::EnsureDirectory(dir);
     }
-    document::SetTempDirectory(dir);
+    platform::SetTempDirectory(dir);
 }
 
 int Done(int ok) { return ok ? 0 : 1; }
@@ -86,11 +86,11 @@ int Normalize(platform::Prompter& prompter, const std::string& file, uint32_t st
     int rc = wavefile::BuildPeakFile(file, peakPath, 0, 0, peak);
     platform::DeleteFile(peakPath);
     if (rc != 0) {
-        prompter.Message("Cannot read the file " + file, document::kAppCaption, platform::Icon::Warning);
+        prompter.Message("Cannot read the file " + file, commands::kAppCaption, platform::Icon::Warning);
         return 1;
     }
     if (peak == 0) {
-        prompter.Message("The file is silent: there is nothing to normalize.", document::kAppCaption,
+        prompter.Message("The file is silent: there is nothing to normalize.", commands::kAppCaption,
                          platform::Icon::Warning);
         return 1;
     }
@@ -98,10 +98,10 @@ int Normalize(platform::Prompter& prompter, const std::string& file, uint32_t st
     if (factor < 1.02 &&
         prompter.Ask("The gain increase from this operation will be less than 0.2dB. Do you still want to perform "
                      "gain normalization?",
-                     document::kAppCaption, platform::Buttons::YesNo, platform::Icon::Question) != platform::Answer::Yes)
+                     commands::kAppCaption, platform::Buttons::YesNo, platform::Icon::Question) != platform::Answer::Yes)
         return 1;
     std::fprintf(stderr, "peak=%d factor=%.6f\n", peak, factor);
-    return Done(wavefile::WaveGainRange(prompter, file, start, end, factor, factor, wavefile::kGainLinear, 0, 0));
+    return Done(edits::WaveGainRange(prompter, file, start, end, factor, factor, edits::kGainLinear, 0, 0));
 }
 
 int Chop(platform::Prompter& prompter, const std::string& file, const std::vector<uint32_t>& positions) {
@@ -117,7 +117,7 @@ int Chop(platform::Prompter& prompter, const std::string& file, const std::vecto
             std::fprintf(stderr, "korvi-batch: at most %d positions\n", view::CWavePane::kMaxMarkers);
             return 2;
         }
-    document::EditCommands edit(doc, view, settings);
+    commands::EditCommands edit(doc, view, settings);
     const auto created = edit.ChopFile();
     for (const auto& f : created) std::printf("%s\n", f.c_str());
     return created.empty() ? 1 : 0;
@@ -166,25 +166,25 @@ int CmdEdit(int argc, char** argv) {
     platform::CliPrompter prompter(policy);
     if (cmd == "cut") {
         if (n != 3 || !ParseU32(a[2], u1) || !ParseU32(a[3], u2)) return usage();
-        return Done(wavefile::WaveCutRange(prompter, a[1], u1, u2));
+        return Done(edits::WaveCutRange(prompter, a[1], u1, u2));
     }
     if (cmd == "copy") {
         if (n != 4 || !ParseU32(a[2], u1) || !ParseU32(a[3], u2)) return usage();
-        return Done(wavefile::WaveCopyRange(prompter, a[1], a[4], u1, u2, 0, 0));
+        return Done(edits::WaveCopyRange(prompter, a[1], a[4], u1, u2, 0, 0));
     }
     if (cmd == "insert") {
         if (n != 3 || !ParseU32(a[2], u1)) return usage();
-        return Done(wavefile::WaveInsertFile(prompter, a[1], u1, a[3]));
+        return Done(edits::WaveInsertFile(prompter, a[1], u1, a[3]));
     }
     if (cmd == "mix") {
         int sp = 0, dp = 0;
         if (n != 5 || !ParseU32(a[3], u1) || !ParseInt(a[4], sp) || !ParseInt(a[5], dp)) return usage();
-        return Done(wavefile::WaveMixInto(prompter, a[1], a[2], 0, 0, u1, 0, sp, dp));
+        return Done(edits::WaveMixInto(prompter, a[1], a[2], 0, 0, u1, 0, sp, dp));
     }
     if (cmd == "reverse") {
         if ((n != 4 && n != 5) || !ParseU32(a[2], u1) || !ParseU32(a[3], u2)) return usage();
         if (n == 5 && !ParseU32(a[5], u3)) return usage();
-        return Done(wavefile::WaveReverseCopy(prompter, a[1], a[4], u1, u2, u3));
+        return Done(edits::WaveReverseCopy(prompter, a[1], a[4], u1, u2, u3));
     }
     if (cmd == "gain") {
         double l1 = 0, l2 = 0, c1 = 0, c2 = 0;
@@ -197,16 +197,16 @@ int CmdEdit(int argc, char** argv) {
             std::fprintf(stderr, "korvi-batch: TYPE is 0, 1, 2, 3 or 11\n");
             return 2;
         }
-        return Done(wavefile::WaveGainRange(prompter, a[1], u1, u2, l1, l2, type, c1, c2));
+        return Done(edits::WaveGainRange(prompter, a[1], u1, u2, l1, l2, type, c1, c2));
     }
     if (cmd == "interpolate") {
         if (n != 3 || !ParseU32(a[2], u1) || !ParseU32(a[3], u2)) return usage();
-        if (u2 - u1 > wavefile::kMaxInterpolateBytes) {
+        if (u2 - u1 > edits::kMaxInterpolateBytes) {
             prompter.Message("The selected section is too large to interpolate. Select a shorter section.",
                              "Interpolate", platform::Icon::Warning);
             return 1;
         }
-        return Done(wavefile::WaveInterpolateGap(prompter, a[1], u1, u2, 5));
+        return Done(edits::WaveInterpolateGap(prompter, a[1], u1, u2, 5));
     }
     if (cmd == "normalize") {
         if (n != 1 && n != 3) return usage();

@@ -10,6 +10,7 @@
 #include "cli/batch_operations.h"
 #include "cli/edit_commands.h"
 #include "cli/restoration_commands.h"
+#include "operations/kernel_list.h"
 #include "engine/run_filter.h"
 #include "platform/event_loop.h"
 #include "platform/prompter.h"
@@ -233,6 +234,7 @@ int main(int argc, char** argv) {
         Usage();
         return argc < 2 ? 2 : 0;
     }
+    operations::RegisterProgramKernels();
     std::string cmd = argv[1];
     if (cmd == "info") return CmdInfo(argc - 2, argv + 2);
     if (cmd == "apply") return CmdApply(argc - 2, argv + 2);

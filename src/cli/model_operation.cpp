@@ -7,7 +7,7 @@
 
 namespace korvi::cli {
 
-bool PrepareWithModel(std::shared_ptr<presets::SettingsModel> model, const ApplyOptions& options,
+bool PrepareWithModel(std::shared_ptr<engine::SettingsModel> model, const ApplyOptions& options,
                       const SourceInfo& source, PreparedRun& run, platform::Prompter& prompter) {
     const std::string file = options.presetsFile.empty() ? presets::PresetsFilePath() : options.presetsFile;
     const std::string section = model->PresetName() + "Set";

@@ -5,13 +5,13 @@
 #include <memory>
 
 #include "cli/batch_operations.h"
-#include "presets/settings_model.h"
+#include "engine/settings_model.h"
 
 namespace korvi::cli {
 
 // Fills run from the model after applying the options' record. False (with a
 // message on stderr) when a named preset cannot be read.
-bool PrepareWithModel(std::shared_ptr<presets::SettingsModel> model, const ApplyOptions& options,
+bool PrepareWithModel(std::shared_ptr<engine::SettingsModel> model, const ApplyOptions& options,
                       const SourceInfo& source, PreparedRun& run, platform::Prompter& prompter);
 
 // Parses "a,b,c" into exactly count numbers; false otherwise.

@@ -1,11 +1,11 @@
 // The crossfade dialog's settings without the dialog: File 1 and File 2 start
 // and stop levels in tenths of a dB and the curve, stored as "CrossfadeSet".
 #pragma once
-#include "presets/settings_model.h"
+#include "engine/settings_model.h"
 
 namespace korvi::document {
 
-class CrossfadeModel final : public presets::SettingsModel {
+class CrossfadeModel final : public engine::SettingsModel {
 public:
     enum Curve : int { kLinear = 0, kLogIn = 1, kLogOut = 2 };
     static constexpr int kLevelMin = -1000;  // -100.0 dB

@@ -9,7 +9,7 @@
 #include <cstdio>
 #include <ctime>
 
-#include "document/temp_name.h"
+#include "platform/temp_name.h"
 #include "platform/file_system.h"
 #include "platform/prompter.h"
 #include "platform/settings.h"
@@ -150,7 +150,7 @@ bool CMirelDoc::OnOpenDocument(const std::string& path) {
 
 bool CMirelDoc::EnsureDestination() {
     if (!m_strDestPath.empty()) return true;
-    std::string name = MakeTempName(host_.prompter);
+    std::string name = platform::MakeTempName(host_.prompter);
     if (name.empty()) return false;
     SetDestPath(name);
     m_bDestIsTemp = 1;

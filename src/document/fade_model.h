@@ -4,7 +4,7 @@
 #pragma once
 #include <string>
 
-#include "presets/settings_model.h"
+#include "engine/settings_model.h"
 
 namespace korvi::document {
 
@@ -12,7 +12,7 @@ struct FadeGraphRect {
     int left = 0, top = 0, right = 1000, bottom = 300;
 };
 
-class FadeModel final : public presets::SettingsModel {
+class FadeModel final : public engine::SettingsModel {
 public:
     enum FadeType : int { kFadeIn = 0, kFadeOut = 1, kAdjustable = 2 };
     enum Shape : int { kLinear = 0, kLogarithmic = 1, kCurve = 2 };

@@ -2,10 +2,10 @@
 
 #include <cstdio>
 
-#include "document/temp_name.h"
+#include "platform/temp_name.h"
 #include "platform/file_system.h"
 #include "platform/prompter.h"
-#include "wavefile/file_ops.h"
+#include "edits/file_ops.h"
 #include "wavefile/wave_file.h"
 
 namespace korvi::document {
@@ -71,9 +71,9 @@ int CUndoJournal::Record(platform::Prompter& prompter, int kind, uint32_t start,
             e.sampleRate = static_cast<int>(rate);
         }
     } else {
-        e.snapshot = MakeTempName(prompter);
+        e.snapshot = platform::MakeTempName(prompter);
         if (e.snapshot.empty()) return 0;
-        if (!wavefile::WaveCopyRange(prompter, file, e.snapshot, start, end, 0, 0) ||
+        if (!edits::WaveCopyRange(prompter, file, e.snapshot, start, end, 0, 0) ||
             wavefile::GetWaveInfo(nullptr, e.snapshot, bytes, channels, rate) != wavefile::kWaveOk) {
             platform::DeleteFile(e.snapshot);
             return 0;
@@ -99,12 +99,12 @@ bool CUndoJournal::Undo(platform::Prompter& prompter, int index, UndoEntry* done
     bool ok = false;
     switch (e.kind) {
     case kUndoCut:
-        ok = wavefile::WaveInsertFile(prompter, e.file, e.start, e.snapshot) == 1;
+        ok = edits::WaveInsertFile(prompter, e.file, e.start, e.snapshot) == 1;
         if (!ok)
             prompter.Message("Error restoring cut wavefile, source may be corupt", "Undo", platform::Icon::Warning);
         break;
-    case kUndoPasteInsert: ok = wavefile::WaveCutRange(prompter, e.file, e.start, e.end) == 1; break;
-    default: ok = wavefile::WaveCopyRange(prompter, e.snapshot, e.file, 0, 0, e.start, e.end) == 1; break;
+    case kUndoPasteInsert: ok = edits::WaveCutRange(prompter, e.file, e.start, e.end) == 1; break;
+    default: ok = edits::WaveCopyRange(prompter, e.snapshot, e.file, 0, 0, e.start, e.end) == 1; break;
     }
     if (ok || e.snapshot.empty()) Remove(static_cast<size_t>(index));
     if (done) *done = e;

@@ -6,7 +6,8 @@
 #include <cstdlib>
 #include <string>
 
-#include "effects/filter_sections.h"
+#include "dsp/filter_sections.h"
+#include "engine/preview.h"
 #include "engine/run_state.h"
 #include "platform/event_loop.h"
 #include "platform/prompter.h"
@@ -24,11 +25,6 @@ const char* const kSyncLengthWarning =
     "file.  ";
 
 namespace {
-
-PlaybackEndHook& EndHook() {
-    static PlaybackEndHook hook;
-    return hook;
-}
 
 int ClampSpeed(int s) { return std::clamp(s, kSpeedMin, kSpeedMax); }
 
@@ -95,8 +91,6 @@ void ChangeSpeedModel::SetInnerPoint(int which, int x, int y) {
 }
 
 // ---- kernel ----
-
-void SetPlaybackEndHook(PlaybackEndHook hook) { EndHook() = std::move(hook); }
 
 namespace {
 
@@ -182,7 +176,7 @@ int ChangeSpeedKernel(engine::KernelArgs& a) {
         }
     }
 
-    if (EndHook()) EndHook()(produced);
+    engine::ReportPlaybackEnd(produced);
     // Previews play the range alone; only a destination file keeps the rest.
     if (a.destination && gRun.sync && !gStream.cancel) return CopyTail(a);
     return 1;

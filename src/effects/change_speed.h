@@ -5,7 +5,7 @@
 #include <functional>
 
 #include "engine/kernels.h"
-#include "presets/settings_model.h"
+#include "engine/settings_model.h"
 
 namespace korvi::platform {
 class Prompter;
@@ -18,7 +18,7 @@ namespace korvi::effects {
 constexpr int kSpeedMin = -5000;
 constexpr int kSpeedMax = 10000;
 
-class ChangeSpeedModel final : public presets::SettingsModel {
+class ChangeSpeedModel final : public engine::SettingsModel {
 public:
     struct Point {
         int x = 0;  // 0..1000 across the range; only drawn
@@ -64,11 +64,6 @@ private:
 };
 
 int ChangeSpeedKernel(engine::KernelArgs& args);
-
-// The playback engine's end-of-data position for the output of a run: the
-// kernel reports the bytes it produced for the range (two per sample value).
-using PlaybackEndHook = std::function<void(uint64_t producedBytes)>;
-void SetPlaybackEndHook(PlaybackEndHook hook);
 
 // After a real run in sync mode the destination's length has changed; warns
 // when "WarningFlags" in section "KORVI" has bit value 2 set (the default).

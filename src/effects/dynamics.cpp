@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "effects/block_writer.h"
-#include "effects/filter_sections.h"
+#include "dsp/filter_sections.h"
 #include "engine/run_state.h"
 
 namespace korvi::effects {
@@ -188,7 +188,7 @@ engine::RunParams LimitedParameters(const engine::RunParams& p) {
 
 int DynamicsKernel(engine::KernelArgs& a) {
     DynamicsModel closed;
-    auto* model = a.opData ? dynamic_cast<DynamicsModel*>(static_cast<presets::SettingsModel*>(a.opData)) : nullptr;
+    auto* model = a.opData ? dynamic_cast<DynamicsModel*>(static_cast<engine::SettingsModel*>(a.opData)) : nullptr;
     if (!model) model = &closed;
 
     const double fs = engine::gRun.sampleRate;

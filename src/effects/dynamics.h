@@ -6,11 +6,11 @@
 #include <functional>
 
 #include "engine/kernels.h"
-#include "presets/settings_model.h"
+#include "engine/settings_model.h"
 
 namespace korvi::effects {
 
-class DynamicsModel final : public presets::SettingsModel {
+class DynamicsModel final : public engine::SettingsModel {
 public:
     // The slider/edit pairs, in the order of the engine's parameter block.
     enum Param : int {

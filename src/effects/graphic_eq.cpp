@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "effects/block_writer.h"
-#include "effects/filter_sections.h"
+#include "dsp/filter_sections.h"
 #include "engine/run_state.h"
 
 namespace korvi::effects {
@@ -88,7 +88,7 @@ struct BankState {
 
 int GraphicEqKernel(engine::KernelArgs& a) {
     GraphicEqModel neutral;
-    auto* model = a.opData ? dynamic_cast<GraphicEqModel*>(static_cast<presets::SettingsModel*>(a.opData)) : nullptr;
+    auto* model = a.opData ? dynamic_cast<GraphicEqModel*>(static_cast<engine::SettingsModel*>(a.opData)) : nullptr;
     if (!model) model = &neutral;
 
     wavefile::gStream.clip = 0;

@@ -6,11 +6,11 @@
 
 #include "effects/overload_light.h"
 #include "engine/kernels.h"
-#include "presets/settings_model.h"
+#include "engine/settings_model.h"
 
 namespace korvi::effects {
 
-class GraphicEqModel final : public presets::SettingsModel {
+class GraphicEqModel final : public engine::SettingsModel {
 public:
     static constexpr int kBands = 10;
     static constexpr int kGainSlider = 10;  // the eleventh slider

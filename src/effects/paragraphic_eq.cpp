@@ -3,7 +3,7 @@
 #include <cmath>
 #include <cstdio>
 
-#include "effects/filter_sections.h"
+#include "dsp/filter_sections.h"
 #include "engine/run_state.h"
 #include "platform/prompter.h"
 #include "platform/settings.h"
@@ -287,7 +287,7 @@ struct ChannelState {
 int ParagraphicEqKernel(engine::KernelArgs& a) {
     ParagraphicEqModel closed;
     auto* model =
-        a.opData ? dynamic_cast<ParagraphicEqModel*>(static_cast<presets::SettingsModel*>(a.opData)) : nullptr;
+        a.opData ? dynamic_cast<ParagraphicEqModel*>(static_cast<engine::SettingsModel*>(a.opData)) : nullptr;
     if (!model) model = &closed;
 
     wavefile::gStream.clip = 0;

@@ -8,7 +8,7 @@
 
 #include "effects/overload_light.h"
 #include "engine/kernels.h"
-#include "presets/settings_model.h"
+#include "engine/settings_model.h"
 
 namespace korvi::platform {
 class Prompter;
@@ -20,7 +20,7 @@ class PresetList;
 
 namespace korvi::effects {
 
-class ParagraphicEqModel final : public presets::SettingsModel {
+class ParagraphicEqModel final : public engine::SettingsModel {
 public:
     static constexpr int kBands = 10;
     static constexpr int kPlotPoints = 512;

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <new>
 
-#include "effects/filter_sections.h"
+#include "dsp/filter_sections.h"
 #include "engine/run_state.h"
 #include "platform/prompter.h"
 #include "wavefile/block_stream.h"

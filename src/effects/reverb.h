@@ -6,11 +6,11 @@
 #include <cstdint>
 
 #include "engine/kernels.h"
-#include "presets/settings_model.h"
+#include "engine/settings_model.h"
 
 namespace korvi::effects {
 
-class ReverbModel final : public presets::SettingsModel {
+class ReverbModel final : public engine::SettingsModel {
 public:
     enum Room : int { kSmall = 0, kMedium = 1, kLarge = 2, kVeryLarge = 3 };
     enum Tone : int { kBright = 0, kWarm = 1, kDark = 2 };

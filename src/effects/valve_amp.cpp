@@ -4,7 +4,7 @@
 #include <array>
 #include <cmath>
 
-#include "effects/filter_sections.h"
+#include "dsp/filter_sections.h"
 #include "engine/run_state.h"
 #include "platform/settings.h"
 #include "wavefile/block_stream.h"

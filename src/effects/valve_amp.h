@@ -5,7 +5,7 @@
 #include <functional>
 
 #include "engine/kernels.h"
-#include "presets/settings_model.h"
+#include "engine/settings_model.h"
 
 namespace korvi::platform {
 class IniFile;
@@ -13,7 +13,7 @@ class IniFile;
 
 namespace korvi::effects {
 
-class ValveModel final : public presets::SettingsModel {
+class ValveModel final : public engine::SettingsModel {
 public:
     enum Spectrum : int { kSweet = 0, kWarm = 1, kFullRange = 2 };
 

@@ -13,7 +13,6 @@ std::map<int, KernelFn>& Table() {
 void RegisterKernel(int type, KernelFn kernel) { Table()[type] = kernel; }
 
 KernelFn FindKernel(int type) {
-    RegisterProgramKernels();
     auto it = Table().find(type);
     return it == Table().end() ? nullptr : it->second;
 }

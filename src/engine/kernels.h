@@ -15,8 +15,6 @@ using KernelFn = int (*)(KernelArgs& args);
 
 void RegisterKernel(int type, KernelFn kernel);
 KernelFn FindKernel(int type);
-// Fills the table with the program's kernels (idempotent).
-void RegisterProgramKernels();
 
 // Shorthands for the kernel loop.
 inline int ReadNext(KernelArgs& a, int history, int32_t*& first, int32_t*& end) {

@@ -1,14 +1,25 @@
 #include "engine/preview.h"
 
+#include "engine/audio_state.h"
 #include "platform/prompter.h"
 #include "wavefile/block_stream.h"
 
 namespace korvi::engine {
 namespace {
 PreviewOutput* gOutput = nullptr;
+PlaybackEndHook gEndHook;
 }
 
-void SetPreviewOutput(PreviewOutput* output) { gOutput = output; }
+void SetPreviewOutput(PreviewOutput* output) {
+    gOutput = output;
+    // The block stream reaches the output through these while a preview runs.
+    auto& stream = wavefile::gStream;
+    stream.previewPlaying = nullptr;
+    stream.submitPreview = nullptr;
+    if (!output) return;
+    stream.previewPlaying = [] { return gAudioState == kAudioPlaying; };
+    stream.submitPreview = [](int last) { return gOutput ? gOutput->Submit(last) : 0; };
+}
 PreviewOutput* GetPreviewOutput() { return gOutput; }
 
 int OpenPreviewOutput(Services& services, const wavefile::PcmWaveFormat& format, uint32_t rangeBytes) {
@@ -24,11 +35,10 @@ void StopPreviewOutput() {
     if (gOutput) gOutput->Stop();
 }
 
-}  // namespace korvi::engine
+void SetPlaybackEndHook(PlaybackEndHook hook) { gEndHook = std::move(hook); }
 
-namespace korvi::wavefile {
-int SubmitPreviewBuffer(int last) {
-    auto* out = engine::GetPreviewOutput();
-    return out ? out->Submit(last) : 0;
+void ReportPlaybackEnd(uint64_t producedBytes) {
+    if (gEndHook) gEndHook(producedBytes);
 }
-}  // namespace korvi::wavefile
+
+}  // namespace korvi::engine

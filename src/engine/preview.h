@@ -2,6 +2,7 @@
 // audio library installs the real output; without one, previews cannot start.
 #pragma once
 #include <cstdint>
+#include <functional>
 
 #include "engine/run_state.h"
 #include "wavefile/wave_file.h"
@@ -25,5 +26,12 @@ PreviewOutput* GetPreviewOutput();
 
 int OpenPreviewOutput(Services& services, const wavefile::PcmWaveFormat& format, uint32_t rangeBytes);
 void StopPreviewOutput();
+
+// The playback engine's end-of-data position for the output of a run whose
+// length differs from its range: the kernel reports the bytes it produced
+// (two per sample value).
+using PlaybackEndHook = std::function<void(uint64_t producedBytes)>;
+void SetPlaybackEndHook(PlaybackEndHook hook);
+void ReportPlaybackEnd(uint64_t producedBytes);
 
 }  // namespace korvi::engine

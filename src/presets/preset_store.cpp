@@ -169,19 +169,4 @@ bool PresetStore::DeletePreset(PresetList& combo) {
     return true;
 }
 
-void PresetStore::OpenModel(PresetList& combo, SettingsModel& model) const {
-    model.ResetToOpening();
-    FillCombo(combo);
-    PresetValues values{};
-    if (LoadDefaultPreset(combo, AllTargets(values)) == 0) model.ApplyOpeningRecord(values);
-}
-
-bool PresetStore::LoadSelectedIntoModel(const PresetList& combo, SettingsModel& model) const {
-    model.ApplyFallback();
-    PresetValues values{};
-    if (LoadSelectedPreset(combo, AllTargets(values)) != 0) return false;
-    model.ApplyRecord(values, 11);
-    return true;
-}
-
 }  // namespace korvi::presets

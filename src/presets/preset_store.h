@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "presets/preset_list.h"
-#include "presets/settings_model.h"
+#include "presets/preset_values.h"
 
 namespace korvi::platform {
 class Prompter;
@@ -60,12 +60,6 @@ public:
     void SaveDefaultPreset(PresetList& combo, const PresetValues& values);
     // Removes the selected preset after asking; true when it was removed.
     bool DeletePreset(PresetList& combo);
-
-    // The same steps for a dialog's settings model.
-    // Opening: the opening values, fill the combo, select "Default", apply its entry as the dialog does on opening.
-    void OpenModel(PresetList& combo, SettingsModel& model) const;
-    // Selecting an entry: the dialog's fallback values, then the entry if it can be read.
-    bool LoadSelectedIntoModel(const PresetList& combo, SettingsModel& model) const;
 
 private:
     platform::Prompter& prompter_;

@@ -5,7 +5,7 @@
 #include <functional>
 #include <vector>
 
-#include "effects/filter_sections.h"
+#include "dsp/filter_sections.h"
 #include "engine/fp_check.h"
 #include "engine/run_state.h"
 

@@ -8,7 +8,7 @@
 #include <cstdint>
 
 #include "engine/kernels.h"
-#include "presets/settings_model.h"
+#include "engine/settings_model.h"
 
 namespace korvi::restoration {
 
@@ -44,7 +44,7 @@ const FilterVariant* FindFilterVariant(int type);
 // Slope radio labels, index 0..2.
 extern const char* const kSlopeLabels[3];
 
-class FilterSettings final : public presets::SettingsModel {
+class FilterSettings final : public engine::SettingsModel {
 public:
     explicit FilterSettings(int type);
     const FilterVariant& Variant() const { return *variant_; }

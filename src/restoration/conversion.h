@@ -4,11 +4,11 @@
 #include <string>
 
 #include "engine/kernels.h"
-#include "presets/settings_model.h"
+#include "engine/settings_model.h"
 
 namespace korvi::restoration {
 
-class ConversionModel final : public presets::SettingsModel {
+class ConversionModel final : public engine::SettingsModel {
 public:
     static constexpr int kMinGain = -960;  // tenths of dB
     static constexpr int kMaxGain = 100;

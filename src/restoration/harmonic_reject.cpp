@@ -5,7 +5,7 @@
 #include <new>
 #include <vector>
 
-#include "effects/filter_sections.h"
+#include "dsp/filter_sections.h"
 #include "engine/run_state.h"
 #include "platform/prompter.h"
 #include "restoration/fft.h"

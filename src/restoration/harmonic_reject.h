@@ -6,14 +6,14 @@
 #include <cstdint>
 
 #include "engine/kernels.h"
-#include "presets/settings_model.h"
+#include "engine/settings_model.h"
 
 namespace korvi::restoration {
 
 // The "Harmonic Reject Filter" dialog without the dialog. Run parameters:
 // P1 fundamental (Hz), P2 attenuation (dB), P3 highest harmonic, P4 0 = odd
 // harmonics, 1 = even.
-class HarmonicRejectSettings final : public presets::SettingsModel {
+class HarmonicRejectSettings final : public engine::SettingsModel {
 public:
     HarmonicRejectSettings() { ResetToOpening(); }
 

@@ -5,7 +5,6 @@
 #include <bit>
 #include <cstring>
 
-#include "engine/audio_state.h"
 #include "platform/event_loop.h"
 
 namespace korvi::wavefile {
@@ -19,6 +18,8 @@ void SetRunRange(int64_t start, int64_t end) {
     gStream.rangeStart = static_cast<uint32_t>(start) & ~1u;
 }
 
+int SubmitPreviewBuffer(int last) { return gStream.submitPreview ? gStream.submitPreview(last) : 0; }
+
 int RequestCancel() {
     gStream.cancel = 1;
     return 1;
@@ -28,7 +29,7 @@ int ReadBlock(WaveFile& source, int historyCount, int, int32_t*& first, int32_t*
     StreamState& s = gStream;
     if (s.loop) s.loop->DrainPending();
     if (s.readPos >= s.rangeEnd) {
-        bool looping = s.loopPreview && engine::gAudioState == engine::kAudioPlaying && !s.cancel;
+        bool looping = s.loopPreview && s.previewPlaying && s.previewPlaying() && !s.cancel;
         if (!looping) return 1;
         if (source.io->Seek(static_cast<int64_t>(source.data.dwDataOffset + s.rangeStart), SEEK_SET) < 0) return 1;
         s.readPos = s.rangeStart;

@@ -33,6 +33,11 @@ struct StreamState {
     // Preview output: the slot for the next sample and the end of the buffer.
     int16_t* pvNext = nullptr;
     int16_t* pvEnd = nullptr;
+    // Installed by whatever plays previews: whether one is playing now (a
+    // looping preview then reads its range again), and where a full preview
+    // buffer goes (it returns 0 when the preview must stop).
+    bool (*previewPlaying)() = nullptr;
+    int (*submitPreview)(int last) = nullptr;
 };
 extern StreamState gStream;
 
@@ -45,8 +50,8 @@ int ReadBlock(WaveFile& source, int historyCount, int lookAhead, int32_t*& first
 
 int RequestCancel();
 
-// Hands the full preview buffer on and makes a fresh one current; 0 = stop.
-// Provided by the preview output.
+// Hands the full preview buffer on and makes a fresh one current; 0 = stop
+// (also when nothing plays previews).
 int SubmitPreviewBuffer(int last);
 
 // Flushes a full destination buffer; false when the write failed.

@@ -1,10 +1,10 @@
 #include <cstdio>
 #include <memory>
 
-#include "audio/progress_model.h"
+#include "engine/progress_model.h"
 #include "audio_fixture.h"
 #include "engine/progress.h"
-#include "wavefile/file_ops.h"
+#include "edits/file_ops.h"
 
 using namespace korvi;
 using namespace korvi::test;
@@ -210,9 +210,9 @@ TEST_F(PreviewTest, DeviceFailuresEndThePreviewQuietly) {
 
 TEST_F(PreviewTest, ProgressWindowShowsFramesPercentAndCancels) {
     WriteWave(dir_.File("src.wav"), 2, 44100, Ramp(4 * 4096));
-    audio::ProgressModel* model = nullptr;
+    engine::ProgressModel* model = nullptr;
     engine::SetProgressFactory([&] {
-        auto m = std::make_unique<audio::ProgressModel>();
+        auto m = std::make_unique<engine::ProgressModel>();
         model = m.get();
         return m;
     });
@@ -242,7 +242,7 @@ TEST_F(PreviewTest, ProgressModelTexts) {
     wavefile::gStream.rangeEnd = 9000;
     wavefile::gStream.readPos = 1000;
     engine::gRun.stereo = 0;
-    audio::ProgressModel model;
+    engine::ProgressModel model;
     EXPECT_EQ(model.TotalText(), "4000");  // frames in the range
     EXPECT_EQ(model.PercentText(), "0%");
     EXPECT_TRUE(model.TimerRunning());
@@ -265,21 +265,21 @@ TEST_F(PreviewTest, CrossfadePreviewPlaysWhatTheCrossfadeWrites) {
     auto a = Noise(30000, 4), b = Noise(40000, 8);
     WriteWave(dir_.File("a.wav"), 2, 22050, a);
     WriteWave(dir_.File("b.wav"), 2, 22050, b);
-    wavefile::CrossfadeOutput output{&services_};
+    edits::CrossfadeOutput output{&services_};
     // Paced, so the last buffers are still queued when the data ends.
     backend_.Config().pace = audio::Pace::RealTime;
     backend_.Config().speed = 20;
     const uint32_t srcStart = 400, srcEnd = 400 + 5 * 8192 + 1000, dstStart = 2000;
-    ASSERT_EQ(wavefile::WaveCrossfade(prompter_, dir_.File("a.wav"), dir_.File("b.wav"), srcStart, srcEnd, dstStart, 0,
-                                      0, 100, 100, 0, wavefile::kFadeLinear, true, &output),
+    ASSERT_EQ(edits::WaveCrossfade(prompter_, dir_.File("a.wav"), dir_.File("b.wav"), srcStart, srcEnd, dstStart, 0,
+                                      0, 100, 100, 0, edits::kFadeLinear, true, &output),
               1);
     EXPECT_EQ(gAudioState, engine::kAudioStopped);
     auto played = backend_.LastOutput()->Bytes();
     EXPECT_EQ(ParseWave(dir_.File("b.wav")).samples, b);  // a preview writes nothing
     wavefile::gStream.cancel = 0;  // the preview's end left it set; the write mode does not clear it
 
-    ASSERT_EQ(wavefile::WaveCrossfade(prompter_, dir_.File("a.wav"), dir_.File("b.wav"), srcStart, srcEnd, dstStart, 0,
-                                      0, 100, 100, 0, wavefile::kFadeLinear, false, &output),
+    ASSERT_EQ(edits::WaveCrossfade(prompter_, dir_.File("a.wav"), dir_.File("b.wav"), srcStart, srcEnd, dstStart, 0,
+                                      0, 100, 100, 0, edits::kFadeLinear, false, &output),
               1);
     auto written = Bytes(ParseWave(dir_.File("b.wav")).samples);
     EXPECT_EQ(played, Slice(written, dstStart, dstStart + (srcEnd - srcStart)));

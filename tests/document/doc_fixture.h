@@ -8,8 +8,8 @@
 
 #include "document/clipboard.h"
 #include "document/document.h"
-#include "document/edit_commands.h"
-#include "document/temp_name.h"
+#include "commands/edit_commands.h"
+#include "platform/temp_name.h"
 #include "platform/prompter.h"
 #include "platform/settings.h"
 #include "presets/preset_store.h"
@@ -17,6 +17,12 @@
 #include "view/wave_view.h"
 
 namespace korvi::document {
+
+using commands::EditCommands;
+using commands::kAppCaption;
+using commands::kUndoQuestion;
+using platform::MakeTempName;
+using platform::SetTempDirectory;
 
 class DocFixture : public ::testing::Test {
 public:

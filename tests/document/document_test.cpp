@@ -2,7 +2,7 @@
 
 #include "document/doc_fixture.h"
 #include "platform/file_system.h"
-#include "wavefile_ops/tmpfs_mount.h"
+#include "support/tmpfs_mount.h"
 
 namespace korvi::document {
 namespace {

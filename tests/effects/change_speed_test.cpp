@@ -3,6 +3,7 @@
 #include <functional>
 
 #include "effects/change_speed.h"
+#include "engine/preview.h"
 #include "effect_run_fixture.h"
 #include "platform/file_system.h"
 
@@ -152,7 +153,7 @@ TEST_F(ChangeSpeedTest, SyncModeCopiesTheRestOfTheSourceAndReportsTheProducedByt
     const auto old = test::Noise(2 * 3500, 6);
     test::WriteWave(dir_.File("dest.wav"), 2, 44100, old);
     uint64_t reported = 0;
-    effects::SetPlaybackEndHook([&](uint64_t bytes) { reported = bytes; });
+    engine::SetPlaybackEndHook([&](uint64_t bytes) { reported = bytes; });
     Options o;
     o.sync = true;
     o.start = 1000 * 4;
@@ -160,7 +161,7 @@ TEST_F(ChangeSpeedTest, SyncModeCopiesTheRestOfTheSourceAndReportsTheProducedByt
     o.destination = dir_.File("dest.wav");
     test::WriteWave(dir_.File("s.wav"), 2, 44100, src);
     const auto out = RunFile(kSpeed, dir_.File("s.wav"), 2, {10000, 10000, 0, 250, 0, 750, 0, 0}, o);
-    effects::SetPlaybackEndHook(nullptr);
+    engine::SetPlaybackEndHook(nullptr);
     ASSERT_EQ(result_, 0);
     EXPECT_EQ(reported, 501u * 4u);
 

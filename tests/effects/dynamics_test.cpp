@@ -177,7 +177,7 @@ protected:
         s.channels = channels;
         s.rate = rate;
         s.params = m.RunParameters();
-        s.opData = static_cast<presets::SettingsModel*>(&m);
+        s.opData = static_cast<engine::SettingsModel*>(&m);
         s.bypass = bypass;
         return Run(s, in);
     }
@@ -219,12 +219,12 @@ TEST(DynamicsModel, SelectingAnUnreadableEntryLeavesTheFallbackSilently) {
     store.SetSection("Compressor");
     presets::PresetList combo;
     DynamicsModel m;
-    store.OpenModel(combo, m);
+    engine::OpenModelPresets(store, combo, m);
     m.SetValue(DynamicsModel::kOutputLevel, -150);
     for (const char* name : {"Short", "Missing"}) {
         if (combo.Find(name) < 0) combo.Add(name);
         combo.Select(combo.Find(name));
-        EXPECT_FALSE(store.LoadSelectedIntoModel(combo, m));
+        EXPECT_FALSE(engine::LoadSelectedPresetIntoModel(store, combo, m));
         EXPECT_EQ(m.RunParameters(), (engine::RunParams{-20, 300, 30, 10, 50, -20, 30, 0})) << name;
     }
     EXPECT_TRUE(prompter.Records().empty());

@@ -72,7 +72,7 @@ protected:
         s.type = engine::kOpGraphicEq;
         s.channels = channels;
         s.rate = rate;
-        s.opData = static_cast<presets::SettingsModel*>(&m);
+        s.opData = static_cast<engine::SettingsModel*>(&m);
         s.bypass = bypass;
         return Run(s, in);
     }
@@ -115,12 +115,12 @@ TEST(GraphicEqModel, PresetsKeepSlidersWhenAnEntryCannotBeRead) {
     store.SetSection("EQ");
     presets::PresetList combo;
     GraphicEqModel m;
-    store.OpenModel(combo, m);
+    engine::OpenModelPresets(store, combo, m);
     EXPECT_EQ(m.Record(), (presets::PresetValues{0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10}));
     for (const char* name : {"Bad", "Missing"}) {
         if (combo.Find(name) < 0) combo.Add(name);
         combo.Select(combo.Find(name));
-        EXPECT_FALSE(store.LoadSelectedIntoModel(combo, m));
+        EXPECT_FALSE(engine::LoadSelectedPresetIntoModel(store, combo, m));
         EXPECT_EQ(m.Record(), (presets::PresetValues{0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10})) << name;
     }
 }

@@ -137,7 +137,7 @@ protected:
         s.type = engine::kOpParagraphicEq;
         s.channels = channels;
         s.rate = rate;
-        s.opData = static_cast<presets::SettingsModel*>(&m);
+        s.opData = static_cast<engine::SettingsModel*>(&m);
         s.bypass = bypass;
         return Run(s, in);
     }
@@ -345,7 +345,7 @@ protected:
 
 TEST_F(ParagraphicPresets, SaveSelectAndDelete) {
     ParagraphicEqModel m;
-    store_.OpenModel(combo_, m);
+    engine::OpenModelPresets(store_, combo_, m);
     m.SetFilterCount(7);
     m.SelectBand(2);
     m.SetGainTenths(-15);

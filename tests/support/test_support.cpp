@@ -2,6 +2,8 @@
 
 #include <sys/wait.h>
 
+#include "operations/kernel_list.h"
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -10,6 +12,9 @@
 #include <stdexcept>
 
 namespace korvi::test {
+
+// Every test program runs operations by type, as the program does once it starts.
+static const bool gKernelsRegistered = (operations::RegisterProgramKernels(), true);
 
 TempDir::TempDir() {
     std::string tmpl = (std::filesystem::temp_directory_path() / "korvi-test-XXXXXX").string();

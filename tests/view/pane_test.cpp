@@ -5,7 +5,7 @@
 #include <cmath>
 
 #include "document/document.h"
-#include "document/temp_name.h"
+#include "platform/temp_name.h"
 #include "platform/prompter.h"
 #include "platform/settings.h"
 #include "support/test_support.h"
@@ -217,7 +217,7 @@ TEST(WaveView, DestinationFollowsTheSourceInSyncMode) {
     test::TempDir dir;
     ScriptedPrompter prompter;
     platform::IniFile settings(dir.File("korvi.ini"));
-    document::SetTempDirectory(dir.Path());
+    platform::SetTempDirectory(dir.Path());
     document::DocumentHost host{prompter, settings, nullptr, nullptr, nullptr, nullptr};
     test::WriteWave(dir.File("mono.wav"), 1, 44100, test::Noise(100000, 1));
     test::WriteWave(dir.File("stereo.wav"), 2, 44100, test::Noise(200000, 2));

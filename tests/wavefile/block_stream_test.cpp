@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/audio_state.h"
 #include "platform/event_loop.h"
 #include "support/test_support.h"
 #include "wavefile/block_stream.h"
@@ -29,7 +28,6 @@ protected:
     }
     void TearDown() override {
         gStream.loop = nullptr;
-        engine::gAudioState = engine::kAudioStopped;
     }
     test::TempDir dir_;
     WaveFile source_;
@@ -99,20 +97,23 @@ TEST_F(StreamFixture, WriteSampleClipsAndNotesIt) {
 }
 
 TEST_F(StreamFixture, LoopPreviewRestartsOnlyWhilePlaying) {
+    static bool playing;
+    playing = true;
+    gStream.previewPlaying = [] { return playing; };
     Open(1, test::Ramp(3000), 1000, 1200);
     gStream.loopPreview = 1;
-    engine::gAudioState = engine::kAudioPlaying;
     int32_t *first, *end;
     for (int round = 0; round < 3; ++round) {
         ASSERT_EQ(ReadBlock(source_, 0, 0, first, end), 0);
         ASSERT_EQ(end - first, 100);
         EXPECT_EQ(first[0], 500);
     }
-    engine::gAudioState = engine::kAudioStopped;
+    playing = false;
     EXPECT_EQ(ReadBlock(source_, 0, 0, first, end), 1);
     gStream.loopPreview = 0;
-    engine::gAudioState = engine::kAudioPlaying;
+    playing = true;
     EXPECT_EQ(ReadBlock(source_, 0, 0, first, end), 1);
+    gStream.previewPlaying = nullptr;
 }
 
 TEST_F(StreamFixture, ReadBlockRunsQueuedEventsAndReportsCancel) {

@@ -1,19 +1,21 @@
-#include "document/edit_commands.h"
+#include "commands/edit_commands.h"
 
 #include <sys/stat.h>
 
 #include <algorithm>
 
 #include "document/clipboard.h"
-#include "document/temp_name.h"
+#include "platform/temp_name.h"
 #include "platform/file_system.h"
 #include "platform/prompter.h"
 #include "platform/settings.h"
 #include "presets/preset_store.h"
-#include "wavefile/file_ops.h"
+#include "edits/file_ops.h"
 #include "wavefile/wave_file.h"
 
-namespace korvi::document {
+namespace korvi::commands {
+
+using namespace korvi::document;
 
 using platform::Answer;
 using platform::Buttons;
@@ -37,7 +39,7 @@ bool Exists(const std::string& path) {
 }
 
 // Stores a dialog's values as its current settings: its "Default" preset.
-void StoreCurrentSettings(const presets::SettingsModel& model) {
+void StoreCurrentSettings(const engine::SettingsModel& model) {
     platform::IniFile ini(presets::PresetsFilePath());
     ini.WriteString(model.PresetName() + "Set", "Default", presets::FormatPresetValue(model.Record(), true));
 }
@@ -87,9 +89,9 @@ void EditCommands::Copy() {
         return;
     }
     if (!ClipboardFile().empty()) platform::DeleteFile(ClipboardFile());
-    ClipboardFile() = MakeTempName(Prompter());
+    ClipboardFile() = platform::MakeTempName(Prompter());
     if (!ClipboardFile().empty() &&
-        wavefile::WaveCopyRange(Prompter(), file, ClipboardFile(), Pane().SelStart(), Pane().SelEnd(), 0, 0)) {
+        edits::WaveCopyRange(Prompter(), file, ClipboardFile(), Pane().SelStart(), Pane().SelEnd(), 0, 0)) {
         clip.Empty();
         clip.AnnounceWave();
     } else {
@@ -106,7 +108,7 @@ void EditCommands::Cut() {
     view::CWavePane& pane = Pane();
     bool recorded = false;
     if (!RecordOrAsk(kUndoCut, pane.SelStart(), pane.SelEnd(), "Cut", kUndoQuestion, &recorded)) return;
-    if (!wavefile::WaveCutRange(Prompter(), file, pane.SelStart(), pane.SelEnd()) && recorded) DropNewest();
+    if (!edits::WaveCutRange(Prompter(), file, pane.SelStart(), pane.SelEnd()) && recorded) DropNewest();
     RefreshPane(pane, pane.ViewEnd());
 }
 
@@ -116,7 +118,7 @@ void EditCommands::PasteOver() {
     if (file.empty() || !PasteEnabled() || !ClipboardLength(clipBytes)) return;
     view::CWavePane& pane = Pane();
     if (!RecordOrAsk(kUndoPasteOver, pane.SelStart(), pane.SelEnd(), "Paste Over", kUndoQuestion)) return;
-    wavefile::WaveCopyRange(Prompter(), ClipboardFile(), file, 0, 0, pane.SelStart(), pane.SelEnd());
+    edits::WaveCopyRange(Prompter(), ClipboardFile(), file, 0, 0, pane.SelStart(), pane.SelEnd());
     RefreshPane(pane, pane.ViewEnd());
 }
 
@@ -128,7 +130,7 @@ void EditCommands::PasteInsert() {
     const uint32_t at = pane.SelStart();
     bool recorded = false;
     if (!RecordOrAsk(kUndoPasteInsert, at, at + clipBytes, "Paste Insert", kUndoQuestion, &recorded)) return;
-    if (!wavefile::WaveInsertFile(Prompter(), file, at, ClipboardFile()) && recorded) DropNewest();
+    if (!edits::WaveInsertFile(Prompter(), file, at, ClipboardFile()) && recorded) DropNewest();
     RefreshPane(pane, std::max(pane.ViewEnd(), at + clipBytes));
 }
 
@@ -140,7 +142,7 @@ void EditCommands::PasteMix(std::optional<std::pair<int, int>> levels) {
     const int fileLevel = TenthsDbToPercent(levels->second);
     view::CWavePane& pane = Pane();
     if (!RecordOrAsk(kUndoPasteMix, pane.SelStart(), pane.SelEnd(), "Paste Mix", kUndoQuestion)) return;
-    wavefile::WaveMixInto(Prompter(), ClipboardFile(), file, 0, 0, pane.SelStart(), pane.SelEnd(), clipLevel,
+    edits::WaveMixInto(Prompter(), ClipboardFile(), file, 0, 0, pane.SelStart(), pane.SelEnd(), clipLevel,
                           fileLevel);
     RefreshPane(pane, pane.ViewEnd());
 }
@@ -182,14 +184,14 @@ int EditCommands::Crossfade(CrossfadeModel& model, bool clipboardMode, bool prev
         const uint32_t end = static_cast<uint32_t>(
             std::min<uint64_t>(static_cast<uint64_t>(start) + clipBytes, pane.DataLength()));
         if (!RecordOrAsk(kUndoCrossfade, start, end, "Crossfade", kUndoQuestion)) return 0;
-        result = wavefile::WaveCrossfade(Prompter(), ClipboardFile(), file, 0, 0, start, pane.SelEnd(), s0, s1, d0,
+        result = edits::WaveCrossfade(Prompter(), ClipboardFile(), file, 0, 0, start, pane.SelEnd(), s0, s1, d0,
                                          d1, type, false, nullptr);
         RefreshPane(pane, pane.ViewEnd());
     } else {
         view::CWavePane& src = view_.m_source;
         view::CWavePane& dst = view_.m_dest;
-        wavefile::CrossfadeOutput output{services};
-        result = wavefile::WaveCrossfade(Prompter(), doc_.GetPathName(), doc_.GetDestPath(), src.SelStart(),
+        edits::CrossfadeOutput output{services};
+        result = edits::WaveCrossfade(Prompter(), doc_.GetPathName(), doc_.GetDestPath(), src.SelStart(),
                                          src.SelEnd(), dst.HasFile() ? dst.SelStart() : 0,
                                          dst.HasFile() ? dst.SelEnd() : 0, s0, s1, d0, d1, type, preview, &output);
         if (!preview) {
@@ -215,7 +217,7 @@ void EditCommands::Interpolate() {
         return;
     }
     if (!RecordOrAsk(kUndoPasteOver, pane.SelStart(), pane.SelEnd(), "Paste Interpolate", kUndoQuestion)) return;
-    wavefile::WaveInterpolateGap(Prompter(), file, pane.SelStart(), pane.SelEnd(), 5);
+    edits::WaveInterpolateGap(Prompter(), file, pane.SelStart(), pane.SelEnd(), 5);
     RefreshPane(pane, pane.ViewEnd());
 }
 
@@ -227,7 +229,7 @@ void EditCommands::Mute() {
         return;
     view::CWavePane& pane = Pane();
     if (!RecordOrAsk(kUndoMute, pane.SelStart(), pane.SelEnd(), "Mute", kMuteUndoQuestion)) return;
-    wavefile::WaveGainRange(Prompter(), file, pane.SelStart(), pane.SelEnd(), 0, 0, wavefile::kGainSilence, 0, 0);
+    edits::WaveGainRange(Prompter(), file, pane.SelStart(), pane.SelEnd(), 0, 0, edits::kGainSilence, 0, 0);
     RefreshPane(pane, pane.ViewEnd());
 }
 
@@ -267,7 +269,7 @@ void EditCommands::GainNormalize() {
         pane.DeletePeakFile();
         return;
     }
-    wavefile::WaveGainRange(Prompter(), file, start, end, factor, factor, wavefile::kGainLinear, 0, 0);
+    edits::WaveGainRange(Prompter(), file, start, end, factor, factor, edits::kGainLinear, 0, 0);
     pane.DeletePeakFile();
     pane.Refresh(Prompter(), start, end, true);
 }
@@ -275,7 +277,7 @@ void EditCommands::GainNormalize() {
 void EditCommands::ReverseFile() {
     view::CWavePane& src = view_.m_source;
     if (!doc_.EnsureDestination()) return;
-    if (wavefile::WaveReverseCopy(Prompter(), doc_.GetPathName(), doc_.GetDestPath(), src.SelStart(), src.SelEnd(),
+    if (edits::WaveReverseCopy(Prompter(), doc_.GetPathName(), doc_.GetDestPath(), src.SelStart(), src.SelEnd(),
                                   src.SelStart())) {
         // The destination now holds audio the user has not saved.
         doc_.SetModifiedFlag(true);
@@ -308,7 +310,7 @@ std::vector<std::string> EditCommands::ChopFile() {
     auto copyPiece = [&](const std::string& name, uint32_t from, uint32_t to, bool toEnd) {
         if (Exists(name)) return false;
         // An end of 0 would mean the end of the data; a limit under one frame keeps a piece at 0 empty.
-        return wavefile::WaveCopyRange(Prompter(), file, name, from, toEnd ? 0 : to, 0, (!toEnd && to == 0) ? 1 : 0) ==
+        return edits::WaveCopyRange(Prompter(), file, name, from, toEnd ? 0 : to, 0, (!toEnd && to == 0) ? 1 : 0) ==
                1;
     };
     if (preserve == Answer::Yes) {
@@ -338,7 +340,7 @@ std::vector<std::string> EditCommands::ChopFile() {
                 return {};
             }
             created.insert(created.begin(), name);
-            if (!wavefile::WaveCutRange(Prompter(), file, marks[i], currentEnd)) {
+            if (!edits::WaveCutRange(Prompter(), file, marks[i], currentEnd)) {
                 Prompter().Message("Error deleting part of the original file. Operation halted.", kAppCaption,
                                    Icon::Warning);
                 return {};
@@ -367,7 +369,7 @@ bool EditCommands::FadeOk(FadeModel& model) {
     const FadeModel::GainRequest g = model.Request();
     view::CWavePane& pane = Pane();
     if (!RecordOrAsk(kUndoGainChange, pane.SelStart(), pane.SelEnd(), "Fade", kUndoQuestion)) return false;
-    wavefile::WaveGainRange(Prompter(), file, pane.SelStart(), pane.SelEnd(), g.level1, g.level2, g.type, g.control1,
+    edits::WaveGainRange(Prompter(), file, pane.SelStart(), pane.SelEnd(), g.level1, g.level2, g.type, g.control1,
                             g.control2);
     RefreshPane(pane, pane.ViewEnd());
     StoreCurrentSettings(model);
@@ -444,4 +446,4 @@ void EditCommands::QuantizeForCd() {
     if (block > 0) Pane().QuantizeMarkers(static_cast<uint32_t>(block));
 }
 
-}  // namespace korvi::document
+}  // namespace korvi::commands

@@ -1,4 +1,4 @@
-#include "wavefile/file_ops.h"
+#include "edits/file_ops.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 #include <cstring>
 #include <filesystem>
 
-#include "document/temp_name.h"
+#include "platform/temp_name.h"
 #include "engine/preview.h"
 #include "engine/run_state.h"
 #include "platform/event_loop.h"
@@ -17,10 +17,12 @@
 #include "platform/prompter.h"
 #include "restoration/gap_prediction.h"
 #include "support/test_support.h"
-#include "wavefile_ops/tmpfs_mount.h"
+#include "support/tmpfs_mount.h"
 
-namespace korvi::wavefile {
+namespace korvi::edits {
 namespace {
+
+using namespace korvi::wavefile;
 
 using platform::Answer;
 using platform::ScriptedPrompter;
@@ -63,7 +65,7 @@ void ExpectHeaderDescribesFile(const std::string& path) {
 class FileOps : public ::testing::Test {
 protected:
     void SetUp() override {
-        document::SetTempDirectory(dir.File("tmp"));
+        platform::SetTempDirectory(dir.File("tmp"));
         std::filesystem::create_directories(dir.File("tmp"));
     }
     test::TempDir dir;
@@ -502,10 +504,12 @@ TEST_F(FileOps, InterpolateKeepsItsWindowInsideTheData) {
 }
 
 }  // namespace
-}  // namespace korvi::wavefile
+}  // namespace korvi::edits
 
-namespace korvi::wavefile {
+namespace korvi::edits {
 namespace {
+
+using namespace korvi::wavefile;
 
 // Keeps what a preview would have played.
 class CapturingOutput final : public engine::PreviewOutput {
@@ -555,4 +559,4 @@ TEST_F(FileOps, CrossfadePreviewPlaysWhatWriteModeWrites) {
 }
 
 }  // namespace
-}  // namespace korvi::wavefile
+}  // namespace korvi::edits

@@ -8,15 +8,19 @@
 #include <string>
 
 #include "engine/run_state.h"
+#include "presets/preset_values.h"
 
 namespace korvi::platform {
 class Prompter;
 }
-
 namespace korvi::presets {
+class PresetStore;
+class PresetList;
+}  // namespace korvi::presets
 
-// The eleven integers every preset holds, whatever a dialog uses of them.
-using PresetValues = std::array<int32_t, 11>;
+namespace korvi::engine {
+
+using presets::PresetValues;
 
 class SettingsModel {
 public:
@@ -38,9 +42,17 @@ public:
         ApplyFallback();
         ApplyRecord(values, 11);
     }
-    virtual engine::RunParams RunParameters() const = 0;
+    virtual RunParams RunParameters() const = 0;
     // The channel mode for a source with this many channels.
     virtual int ChannelMode(int sourceChannels) const { return sourceChannels == 2 ? 3 : 0; }
 };
 
-}  // namespace korvi::presets
+// The preset row's steps for a dialog's settings model.
+// Opening: the opening values, fill the combo, select "Default", apply its
+// entry as the dialog does on opening.
+void OpenModelPresets(const presets::PresetStore& store, presets::PresetList& combo, SettingsModel& model);
+// Selecting an entry: the dialog's fallback values, then the entry if it can be read.
+bool LoadSelectedPresetIntoModel(const presets::PresetStore& store, const presets::PresetList& combo,
+                                 SettingsModel& model);
+
+}  // namespace korvi::engine

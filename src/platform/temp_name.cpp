@@ -1,11 +1,11 @@
-#include "document/temp_name.h"
+#include "platform/temp_name.h"
 
 #include <sys/stat.h>
 
 #include "platform/prompter.h"
 #include "platform/settings.h"
 
-namespace korvi::document {
+namespace korvi::platform {
 namespace {
 
 std::string& Directory() {
@@ -36,4 +36,4 @@ std::string MakeTempName(platform::Prompter& prompter) {
     return std::string();
 }
 
-}  // namespace korvi::document
+}  // namespace korvi::platform

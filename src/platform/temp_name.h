@@ -8,7 +8,7 @@ namespace korvi::platform {
 class Prompter;
 }
 
-namespace korvi::document {
+namespace korvi::platform {
 
 // The temporary directory as configured ("TempPath"); defaults to the user's
 // cache directory for the program.
@@ -21,4 +21,4 @@ void SetTempDirectory(const std::string& dir);
 // returns an empty string: callers then fail rather than overwrite a file.
 std::string MakeTempName(platform::Prompter& prompter);
 
-}  // namespace korvi::document
+}  // namespace korvi::platform

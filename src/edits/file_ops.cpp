@@ -1,4 +1,4 @@
-#include "wavefile/file_ops.h"
+#include "edits/file_ops.h"
 
 #include <sys/stat.h>
 
@@ -11,7 +11,7 @@
 #include <new>
 #include <vector>
 
-#include "document/temp_name.h"
+#include "platform/temp_name.h"
 #include "engine/audio_state.h"
 #include "engine/preview.h"
 #include "engine/run_state.h"
@@ -22,7 +22,9 @@
 #include "wavefile/block_stream.h"
 #include "wavefile/wave_file.h"
 
-namespace korvi::wavefile {
+namespace korvi::edits {
+
+using namespace korvi::wavefile;
 
 using platform::Icon;
 using platform::Prompter;
@@ -395,7 +397,7 @@ int WaveInsertFile(Prompter& prompter, const std::string& target, uint32_t posit
         return 0;
     }
 
-    const std::string tailCopy = document::MakeTempName(prompter);
+    const std::string tailCopy = platform::MakeTempName(prompter);
     if (tailCopy.empty()) return 0;
 
     const uint64_t needed = static_cast<uint64_t>(targetBytes - position) + insertedBytes + 100;
@@ -806,4 +808,4 @@ int WaveInterpolateGap(Prompter& prompter, const std::string& path, uint32_t sta
     return 1;
 }
 
-}  // namespace korvi::wavefile
+}  // namespace korvi::edits

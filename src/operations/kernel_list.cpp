@@ -1,4 +1,6 @@
 // The one list of the program's kernels by operation type.
+#include "operations/kernel_list.h"
+
 #include "engine/kernels.h"
 #include "engine/run_state.h"
 #include "restoration/conversion.h"
@@ -12,7 +14,9 @@
 #include "effects/reverb.h"
 #include "effects/valve_amp.h"
 
-namespace korvi::engine {
+namespace korvi::operations {
+
+using namespace korvi::engine;
 
 void RegisterProgramKernels() {
     static bool done = false;
@@ -37,4 +41,4 @@ void RegisterProgramKernels() {
     RegisterKernel(kOpValve, effects::ValveKernel);
 }
 
-}  // namespace korvi::engine
+}  // namespace korvi::operations

@@ -19,14 +19,14 @@ namespace korvi::engine {
 struct Services;
 }
 
-namespace korvi::document {
+namespace korvi::commands {
 
 extern const char* const kUndoQuestion;          // "Could not save data for Undo, Continue anyway?"
 extern const char* const kAppCaption;            // the application's own message boxes
 
 class EditCommands {
 public:
-    EditCommands(CMirelDoc& doc, view::CWaveView& view, platform::IniFile& settings);
+    EditCommands(document::CMirelDoc& doc, view::CWaveView& view, platform::IniFile& settings);
 
     // --- clipboard
     void Copy();
@@ -40,7 +40,7 @@ public:
     // clipboard into the active file and records undo; file mode the source
     // selection into the destination selection. Returns WaveCrossfade's result
     // (0 also when nothing could run).
-    int Crossfade(CrossfadeModel& model, bool clipboardMode, bool preview = false,
+    int Crossfade(document::CrossfadeModel& model, bool clipboardMode, bool preview = false,
                   engine::Services* services = nullptr);
     bool PasteEnabled() const;
 
@@ -52,7 +52,7 @@ public:
     // The pieces made, in file order; empty when the command stopped.
     std::vector<std::string> ChopFile();
     // OK of the Fade dialog; false when the dialog stays open.
-    bool FadeOk(FadeModel& model);
+    bool FadeOk(document::FadeModel& model);
     // Undo menu entry at index (0 = newest).
     void Undo(int index);
 
@@ -90,10 +90,10 @@ private:
     // Reads the clipboard file's length; reports and returns false when it cannot be read.
     bool ClipboardLength(uint32_t& bytes);
 
-    CMirelDoc& doc_;
+    document::CMirelDoc& doc_;
     view::CWaveView& view_;
     platform::IniFile& settings_;
     uint32_t nudge_ = 100;
 };
 
-}  // namespace korvi::document
+}  // namespace korvi::commands

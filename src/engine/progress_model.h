@@ -6,7 +6,7 @@
 
 #include "engine/progress.h"
 
-namespace korvi::audio {
+namespace korvi::engine {
 
 class ProgressModel final : public engine::ProgressWindow {
 public:
@@ -42,4 +42,4 @@ private:
     bool closed_ = false;
 };
 
-}  // namespace korvi::audio
+}  // namespace korvi::engine

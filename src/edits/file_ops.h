@@ -14,7 +14,7 @@ namespace korvi::engine {
 struct Services;
 }
 
-namespace korvi::wavefile {
+namespace korvi::edits {
 
 // Bytes moved per read or write. Memory stays a few of these whatever the file size.
 constexpr uint32_t kEditTransferBytes = 1u << 20;
@@ -79,4 +79,4 @@ constexpr uint32_t kMaxInterpolateBytes = 2048;
 // The context window stays inside the data near either end of the file.
 int WaveInterpolateGap(platform::Prompter& prompter, const std::string& path, uint32_t start, uint32_t end, int mode);
 
-}  // namespace korvi::wavefile
+}  // namespace korvi::edits

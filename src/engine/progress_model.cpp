@@ -1,10 +1,10 @@
-#include "audio/progress_model.h"
+#include "engine/progress_model.h"
 
 #include <algorithm>
 
 #include "wavefile/block_stream.h"
 
-namespace korvi::audio {
+namespace korvi::engine {
 
 ProgressModel::ProgressModel() : total_(std::to_string(engine::ProgressTotalFrames())) { SetPercent(0); }
 
@@ -23,4 +23,4 @@ void ProgressModel::Cancel() {
     closed_ = true;
 }
 
-}  // namespace korvi::audio
+}  // namespace korvi::engine

@@ -11,8 +11,8 @@ bool PrepareOperation(const engine::Operation& operation, const ApplyOptions& op
     run.afterRun = operation.afterRun;
     if (!operation.makeModel) return true;
     std::shared_ptr<engine::SettingsModel> model = operation.makeModel();
-    const bool loaded =
-        operation.loadModel ? operation.loadModel(*model, options, prompter) : ApplyPresetOptions(*model, options, prompter);
+    const bool loaded = operation.loadModel ? operation.loadModel(*model, options, prompter)
+                                            : ApplyPresetOptions(*model, options, prompter);
     if (!loaded) return false;
     if (operation.applyExtra && !operation.applyExtra(*model, options, prompter)) return false;
     run.channelMode = model->ChannelMode(source.channels);
@@ -24,7 +24,7 @@ bool PrepareOperation(const engine::Operation& operation, const ApplyOptions& op
 void PrintOperationHelp(const engine::Operation& operation, std::FILE* out) {
     std::fprintf(out, "%s: %s\n", operation.name, operation.summary);
     if (!operation.values.empty()) {
-        std::fprintf(out, "--values, in this order (unlisted entries are 0):\n");
+        std::fprintf(out, "--values v1,v2,...: the preset record in this order (values not given stay as the dialog opens):\n");
         int n = 0;
         for (const auto& v : operation.values) {
             std::fprintf(out, "  %2d  %-18s %d .. %d, opens at %d", ++n, v.name, v.min, v.max, v.opening);

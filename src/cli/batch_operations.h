@@ -1,12 +1,11 @@
-// How korvi-batch turns an operation name and its options into a run: each
-// operation builds the same settings model its dialog uses.
+// How korvi-batch turns an operation of the table and its options into a run:
+// each operation builds the same settings model its dialog uses.
 #pragma once
-#include <map>
+#include <cstdio>
 #include <memory>
-#include <optional>
 #include <string>
-#include <vector>
 
+#include "engine/operation.h"
 #include "engine/run_state.h"
 
 namespace korvi::platform {
@@ -15,12 +14,8 @@ class Prompter;
 
 namespace korvi::cli {
 
-struct ApplyOptions {
+struct ApplyOptions : engine::OperationOptions {
     std::string operation;
-    std::optional<std::vector<int>> values;  // --values: the dialog's preset record
-    std::optional<std::string> preset;       // --preset NAME
-    std::string presetsFile;                 // --presets-file PATH (empty: the user's presets file)
-    std::map<std::string, std::string> extra;  // operation-specific options, without the leading "--"
     bool keepResidue = false;
 };
 
@@ -34,24 +29,17 @@ struct PreparedRun {
     int type = 0;
     int channelMode = -1;  // -1: 3 for a stereo source, 0 for mono
     engine::RunParams params{};
-    std::shared_ptr<void> model;  // kept alive for the run; handed to the kernel
-    bool sourceIsRead = true;     // false: the operation writes no destination
-    // What the dialog does after its run (a warning, for example); optional.
-    void (*afterRun)(engine::Services& services, bool sync, bool completed) = nullptr;
+    std::shared_ptr<engine::SettingsModel> model;  // kept alive for the run; handed to the kernel
+    bool sourceIsRead = true;                      // false: the operation writes no destination
+    engine::AfterRunFn afterRun = nullptr;
 };
 
-using PrepareFn = bool (*)(const ApplyOptions& options, const SourceInfo& source, PreparedRun& run,
-                           platform::Prompter& prompter);
+// The model the operation's dialog would run with, from the options. False
+// (with a message) when the options cannot be applied.
+bool PrepareOperation(const engine::Operation& operation, const ApplyOptions& options, const SourceInfo& source,
+                      PreparedRun& run, platform::Prompter& prompter);
 
-struct BatchOperation {
-    const char* name;
-    PrepareFn prepare;
-    std::vector<std::string> extraOptions;  // accepted "--name VALUE" options
-    std::vector<std::string> extraFlags;    // accepted "--name" switches
-};
-
-// The one list of operations korvi-batch knows.
-const std::vector<BatchOperation>& BatchOperations();
-const BatchOperation* FindBatchOperation(const std::string& name);
+// The operation's values, ranges, opening values and options, for --help.
+void PrintOperationHelp(const engine::Operation& operation, std::FILE* out);
 
 }  // namespace korvi::cli

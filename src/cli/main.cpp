@@ -10,7 +10,7 @@
 #include "cli/batch_operations.h"
 #include "cli/edit_commands.h"
 #include "cli/restoration_commands.h"
-#include "operations/kernel_list.h"
+#include "operations/operation_table.h"
 #include "engine/run_filter.h"
 #include "platform/event_loop.h"
 #include "platform/prompter.h"
@@ -36,6 +36,7 @@ void Usage() {
         "      --preview [--loop]    play the processed range instead of writing DEST\n"
         "  korvi-batch apply mark-silence --values THRESH,LENGTH SOURCE\n"
         "      prints one marker position (data bytes) per line\n"
+        "  korvi-batch help OPERATION   (or apply OPERATION --help): its values, ranges and options\n"
         "  korvi-batch make-waves [--freq F] [--length SECONDS] [--amp DB]\n"
         "      [--shape sine|square|noise] [--sweep STOP] OUT\n"
         "  korvi-batch play FILE [--start B] [--end B] [--device N]\n"
@@ -46,7 +47,8 @@ void Usage() {
         "  korvi-batch playlist show FILE.wls | playlist create OUT.wls FILE...\n"
         "operations:",
         stderr);
-    for (const auto& op : cli::BatchOperations()) std::fprintf(stderr, " %s", op.name);
+    for (const auto& op : operations::ProgramOperations())
+        if (!op.hidden) std::fprintf(stderr, " %s", op.name);
     std::fputs("\n", stderr);
 }
 
@@ -89,17 +91,33 @@ int CmdInfo(int argc, char** argv) {
     return 0;
 }
 
+const engine::Operation* FindOperationOrSay(const char* name) {
+    const engine::Operation* op = operations::FindProgramOperation(name);
+    if (!op) {
+        std::fprintf(stderr, "korvi-batch: unknown operation '%s'\n", name);
+        Usage();
+    }
+    return op;
+}
+
+int CmdHelp(int argc, char** argv) {
+    if (argc != 1) {
+        Usage();
+        return argc == 0 ? 0 : 2;
+    }
+    const engine::Operation* op = FindOperationOrSay(argv[0]);
+    if (!op) return 2;
+    cli::PrintOperationHelp(*op, stdout);
+    return 0;
+}
+
 int CmdApply(int argc, char** argv) {
     if (argc < 1) {
         Usage();
         return 2;
     }
-    const cli::BatchOperation* op = cli::FindBatchOperation(argv[0]);
-    if (!op) {
-        std::fprintf(stderr, "korvi-batch: unknown operation '%s'\n", argv[0]);
-        Usage();
-        return 2;
-    }
+    const engine::Operation* op = FindOperationOrSay(argv[0]);
+    if (!op) return 2;
     cli::ApplyOptions options;
     options.operation = argv[0];
     engine::RunRequest request;
@@ -154,6 +172,9 @@ int CmdApply(int argc, char** argv) {
             loopPreview = true;
         } else if (a == "--keep-residue") {
             options.keepResidue = true;
+        } else if (a == "--help") {
+            cli::PrintOperationHelp(*op, stdout);
+            return 0;
         } else if (a.rfind("--", 0) == 0) {
             std::string name = a.substr(2);
             bool isOption = false, isFlag = false;
@@ -186,7 +207,7 @@ int CmdApply(int argc, char** argv) {
     cli::SourceInfo source;
     wavefile::GetWaveInfo(nullptr, positional[0], source.dataBytes, source.channels, source.rate);
     cli::PreparedRun prepared;
-    if (!op->prepare(options, source, prepared, prompter)) {
+    if (!cli::PrepareOperation(*op, options, source, prepared, prompter)) {
         std::fprintf(stderr, "result=%d\n", -1);
         return 1;
     }
@@ -203,7 +224,7 @@ int CmdApply(int argc, char** argv) {
     request.params = prepared.params;
     request.source = positional[0];
     request.destination = positional.size() == 2 ? positional[1] : std::string();
-    request.opData = prepared.model.get();
+    request.model = prepared.model.get();
     request.preview = preview;
     engine::gRun.bypass = bypass ? 1 : 0;
     engine::gRun.keepResidue = options.keepResidue ? 1 : 0;
@@ -221,7 +242,7 @@ int CmdApply(int argc, char** argv) {
         return 0;
     }
     bool completed = result == 0 && (preview ? audio::LastPreviewCompleted() : engine::gRun.completed);
-    if (prepared.afterRun) prepared.afterRun(services, request.sync, completed);
+    if (prepared.afterRun) prepared.afterRun(services, prepared.model.get(), request.sync, completed);
     if (wavefile::gStream.clip) std::fprintf(stderr, "clipped=1\n");
     std::fprintf(stderr, "result=%d\n", result);
     return completed ? 0 : (result ? result : 1);
@@ -234,10 +255,11 @@ int main(int argc, char** argv) {
         Usage();
         return argc < 2 ? 2 : 0;
     }
-    operations::RegisterProgramKernels();
+    operations::RegisterProgramOperations();
     std::string cmd = argv[1];
     if (cmd == "info") return CmdInfo(argc - 2, argv + 2);
     if (cmd == "apply") return CmdApply(argc - 2, argv + 2);
+    if (cmd == "help") return CmdHelp(argc - 2, argv + 2);
     if (cmd == "devices") return cli::CmdDevices(argc - 2, argv + 2);
     if (cmd == "play") return cli::CmdPlay(argc - 2, argv + 2);
     if (cmd == "record") return cli::CmdRecord(argc - 2, argv + 2);

@@ -2,19 +2,18 @@
 // values, then --values, --preset or the stored "Default", exactly as the dialog
 // would have them when its Run button is pressed.
 #pragma once
-#include <memory>
-
-#include "cli/batch_operations.h"
+#include "engine/operation.h"
 #include "engine/settings_model.h"
+
+namespace korvi::platform {
+class Prompter;
+}
 
 namespace korvi::cli {
 
-// Fills run from the model after applying the options' record. False (with a
-// message on stderr) when a named preset cannot be read.
-bool PrepareWithModel(std::shared_ptr<engine::SettingsModel> model, const ApplyOptions& options,
-                      const SourceInfo& source, PreparedRun& run, platform::Prompter& prompter);
-
-// Parses "a,b,c" into exactly count numbers; false otherwise.
-bool ParseNumberList(const std::string& text, size_t count, std::vector<double>& out);
+// Applies the options' record to the model. False (with a message on stderr)
+// when a named preset cannot be read.
+bool ApplyPresetOptions(engine::SettingsModel& model, const engine::OperationOptions& options,
+                        platform::Prompter& prompter);
 
 }  // namespace korvi::cli

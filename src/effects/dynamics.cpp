@@ -186,9 +186,8 @@ engine::RunParams LimitedParameters(const engine::RunParams& p) {
 
 }  // namespace
 
-int DynamicsKernel(engine::KernelArgs& a) {
+int DynamicsKernel(engine::KernelArgs& a, DynamicsModel* model) {
     DynamicsModel closed;
-    auto* model = a.opData ? dynamic_cast<DynamicsModel*>(static_cast<engine::SettingsModel*>(a.opData)) : nullptr;
     if (!model) model = &closed;
 
     const double fs = engine::gRun.sampleRate;

@@ -80,6 +80,6 @@ private:
     std::function<void(double, double)> meterListener_;
 };
 
-int DynamicsKernel(engine::KernelArgs& args);
+int DynamicsKernel(engine::KernelArgs& args, DynamicsModel* model);
 
 }  // namespace korvi::effects

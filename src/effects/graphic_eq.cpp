@@ -86,9 +86,8 @@ struct BankState {
 
 }  // namespace
 
-int GraphicEqKernel(engine::KernelArgs& a) {
+int GraphicEqKernel(engine::KernelArgs& a, GraphicEqModel* model) {
     GraphicEqModel neutral;
-    auto* model = a.opData ? dynamic_cast<GraphicEqModel*>(static_cast<engine::SettingsModel*>(a.opData)) : nullptr;
     if (!model) model = &neutral;
 
     wavefile::gStream.clip = 0;

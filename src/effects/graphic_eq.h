@@ -65,6 +65,7 @@ private:
     OverloadLight overload_;
 };
 
-int GraphicEqKernel(engine::KernelArgs& args);
+// model: the run's settings (none: every slider at 50).
+int GraphicEqKernel(engine::KernelArgs& args, GraphicEqModel* model);
 
 }  // namespace korvi::effects

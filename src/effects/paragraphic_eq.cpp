@@ -284,10 +284,8 @@ struct ChannelState {
 
 }  // namespace
 
-int ParagraphicEqKernel(engine::KernelArgs& a) {
+int ParagraphicEqKernel(engine::KernelArgs& a, ParagraphicEqModel* model) {
     ParagraphicEqModel closed;
-    auto* model =
-        a.opData ? dynamic_cast<ParagraphicEqModel*>(static_cast<engine::SettingsModel*>(a.opData)) : nullptr;
     if (!model) model = &closed;
 
     wavefile::gStream.clip = 0;

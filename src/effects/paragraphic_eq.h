@@ -133,6 +133,6 @@ private:
     OverloadLight overload_;
 };
 
-int ParagraphicEqKernel(engine::KernelArgs& args);
+int ParagraphicEqKernel(engine::KernelArgs& args, ParagraphicEqModel* model);
 
 }  // namespace korvi::effects

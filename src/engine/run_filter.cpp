@@ -8,6 +8,7 @@
 #include "engine/audio_state.h"
 #include "engine/fp_check.h"
 #include "engine/kernels.h"
+#include "engine/operation.h"
 #include "engine/preview.h"
 #include "engine/progress.h"
 #include "platform/event_loop.h"
@@ -73,7 +74,7 @@ private:
 }  // namespace
 
 int RunFilter(Services& services, const std::string& sourcePath, const std::string& destinationPath, bool preview,
-              int type, void* opData) {
+              int type, SettingsModel* model) {
     gStream.cancel = 0;
     gStream.clip = 0;
     gRun.operationType = type;
@@ -103,7 +104,9 @@ int RunFilter(Services& services, const std::string& sourcePath, const std::stri
         return kRunSourceFailed;
     }
 
-    const bool toFile = !preview && !destinationPath.empty() && type != kOpMarkSilence;
+    const Operation* operation = FindOperation(type);
+    const bool writes = !operation || operation->writesDestination;
+    const bool toFile = !preview && !destinationPath.empty() && writes;
     if (toFile && platform::FileExists(destinationPath)) {
         // Writing over the source would destroy the very samples being read.
         if (SameFile(sourcePath, destinationPath)) {
@@ -191,7 +194,7 @@ int RunFilter(Services& services, const std::string& sourcePath, const std::stri
 
     run.progress = CreateProgressWindow();
 
-    if (preview && !toFile && type != kOpMarkSilence) {
+    if (preview && !toFile && writes) {
         if (AudioBusyPlaying()) return kRunOk;
         if (OpenPreviewOutput(services, destFormat, end - start) != 0) return kRunOk;
         run.previewOpen = true;
@@ -199,10 +202,10 @@ int RunFilter(Services& services, const std::string& sourcePath, const std::stri
 
     gRun.paramsChanged = 0;
     const uint64_t before = toFile ? run.destination.io->Tell() : 0;
-    KernelFn kernel = FindKernel(type);
-    KernelArgs args{run.source, toFile ? &run.destination : nullptr, toFile ? &io : nullptr, opData};
+    KernelFn kernel = operation ? operation->kernel : nullptr;
+    KernelArgs args{run.source, toFile ? &run.destination : nullptr, toFile ? &io : nullptr, model};
     int completed = kernel ? kernel(args) : 1;
-    if (type == kOpChangeSpeed && gRun.sync) grows = true;
+    if (operation && operation->changesLength && gRun.sync) grows = true;
 
     if (toFile) {
         // Whatever ended the run, the destination is left with sizes that match its data.
@@ -245,7 +248,7 @@ int RunOperationOnFiles(Services& services, const RunRequest& request) {
     SetRunParameters(request.channelMode, request.params, request.sync ? 1 : 0);
     wavefile::SetRunRange(request.start, request.end);
     return RunFilter(services, request.source, request.preview ? std::string() : request.destination,
-                     request.preview, request.type, request.opData);
+                     request.preview, request.type, request.model);
 }
 
 }  // namespace korvi::engine

@@ -6,6 +6,10 @@
 #include "engine/run_state.h"
 
 namespace korvi::engine {
+class SettingsModel;
+}
+
+namespace korvi::engine {
 
 enum RunResult : int {
     kRunOk = 0,  // finished, cancelled, or a question declined
@@ -19,9 +23,11 @@ enum RunResult : int {
     kRunSourceFailed = 9,
 };
 
-// An empty destination path (every preview) or type 27 means no destination file.
+// Runs the operation registered for type with the given settings. An empty
+// destination path (every preview) or an operation that writes no destination
+// means no destination file; a type without an operation finishes an empty one.
 int RunFilter(Services& services, const std::string& sourcePath, const std::string& destinationPath, bool preview,
-              int type, void* opData = nullptr);
+              int type, SettingsModel* model = nullptr);
 
 // What the view's run command does, for a source/destination pair without a
 // document: parameters, range, then RunFilter. Pressing Run or Preview while
@@ -36,7 +42,7 @@ struct RunRequest {
     int64_t end = 0;  // 0: to the end of the source
     std::string source;
     std::string destination;
-    void* opData = nullptr;
+    SettingsModel* model = nullptr;  // the operation's settings, when it has them
 };
 int RunOperationOnFiles(Services& services, const RunRequest& request);
 

@@ -30,8 +30,17 @@ void MarkSilenceSettings::Save(platform::IniFile& settings) const {
     settings.WriteInt("MarkSilence", "Length", lengthTenths);
 }
 
-int MarkSilenceKernel(engine::KernelArgs& args) {
-    auto* markers = static_cast<MarkerList*>(args.opData);
+presets::PresetValues MarkSilenceModel::Record() const {
+    return {settings.thresholdDb, settings.lengthTenths, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+}
+
+void MarkSilenceModel::ApplyRecord(const presets::PresetValues& values, int count) {
+    if (count > 0) settings.thresholdDb = std::clamp(values[0], -100, 0);
+    if (count > 1) settings.lengthTenths = std::clamp(values[1], 1, 100);
+}
+
+int MarkSilenceKernel(engine::KernelArgs& args, MarkSilenceModel* model) {
+    MarkerList* markers = model ? &model->Markers() : nullptr;
     const double fs = gRun.sampleRate;
 
     // Second-order Butterworth high-pass at 30 Hz keeps rumble and DC from
@@ -103,7 +112,9 @@ int RunMarkSilence(engine::Services& services, const MarkSilenceSettings& settin
     request.start = start;
     request.end = end;
     request.source = source;
-    request.opData = &markers;
+    MarkSilenceModel model(&markers);
+    model.settings = settings;
+    request.model = &model;
     const int result = engine::RunOperationOnFiles(services, request);
     settings.Save(services.settings);
     return result;

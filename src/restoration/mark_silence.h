@@ -9,6 +9,7 @@
 
 #include "engine/kernels.h"
 #include "engine/run_state.h"
+#include "engine/settings_model.h"
 
 namespace korvi::platform {
 class IniFile;
@@ -45,10 +46,35 @@ struct MarkSilenceSettings {
     engine::RunParams RunParameters() const { return {thresholdDb, lengthTenths, 0, 0, 0, 0, 0, 0}; }
 };
 
+// The dialog's values as a run's settings, with the list its run fills: the
+// pane's list when one is given, else a list of its own. Keeps no presets.
+class MarkSilenceModel final : public engine::SettingsModel {
+public:
+    explicit MarkSilenceModel(MarkerList* target = nullptr) : target_(target ? target : &own_) {}
+    MarkSilenceModel(const MarkSilenceModel&) = delete;
+    MarkSilenceModel& operator=(const MarkSilenceModel&) = delete;
+
+    std::string PresetName() const override { return ""; }
+    int OperationType() const override { return engine::kOpMarkSilence; }
+    void ResetToOpening() override { settings = MarkSilenceSettings(); }
+    // Threshold, minimum interval, then zeros.
+    presets::PresetValues Record() const override;
+    // Values are held to the controls' ranges.
+    void ApplyRecord(const presets::PresetValues& values, int count) override;
+    engine::RunParams RunParameters() const override { return settings.RunParameters(); }
+    MarkerList& Markers() { return *target_; }
+
+    MarkSilenceSettings settings;
+
+private:
+    MarkerList own_;
+    MarkerList* target_;
+};
+
 // Type 27. P1 = threshold in dB, P2 = minimum interval in tenths of a second;
-// args.opData is the MarkerList* that receives the markers (none: scan only).
-// Reads only and always completes.
-int MarkSilenceKernel(engine::KernelArgs& args);
+// the model's list receives the markers (no model: scan only). Reads only and
+// always completes.
+int MarkSilenceKernel(engine::KernelArgs& args, MarkSilenceModel* model);
 
 // What "&Mark Silence" does once the dialog is read: with a run or playback in
 // progress it only cancels; otherwise asks whether to remove existing markers,

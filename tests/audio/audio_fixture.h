@@ -18,6 +18,7 @@
 #include "platform/event_loop.h"
 #include "platform/prompter.h"
 #include "platform/settings.h"
+#include "support/globals.h"
 #include "support/test_support.h"
 #include "wavefile/block_stream.h"
 
@@ -26,15 +27,13 @@ namespace korvi::test {
 class AudioTest : public ::testing::Test {
 protected:
     AudioTest() : settings_(dir_.File("korvi.ini")), services_{loop_, prompter_, settings_} {
+        ResetGlobals();
         audio::InstallAudio(&backend_);
         audio::SetOutputDevice(0);
         audio::SetInputDevice(0);
         audio::SetPreviewBufferCount(7);
         audio::SetPreviewLoopOverride(-1);
         engine::RegisterKernel(engine::kOpPassthrough, engine::PassthroughKernel);
-        engine::gAudioState = engine::kAudioStopped;
-        engine::gRun.bypass = 0;
-        wavefile::gStream.cancel = 0;
     }
     ~AudioTest() override {
         audio::StopOutput();
@@ -42,9 +41,8 @@ protected:
         audio::AttachSpectrumCapture(nullptr);
         audio::SetRecordingStoppedHandler(nullptr);
         audio::SetPreviewLoopOverride(-1);
-        engine::gAudioState = engine::kAudioStopped;
-        engine::gRun.bypass = 0;
         audio::InstallAudio(nullptr);
+        ResetGlobals();
     }
 
     // Dispatches events until done() holds; false after the timeout.

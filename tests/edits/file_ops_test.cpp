@@ -16,6 +16,7 @@
 #include "platform/file_system.h"
 #include "platform/prompter.h"
 #include "restoration/gap_prediction.h"
+#include "support/globals.h"
 #include "support/test_support.h"
 #include "support/tmpfs_mount.h"
 
@@ -65,9 +66,11 @@ void ExpectHeaderDescribesFile(const std::string& path) {
 class FileOps : public ::testing::Test {
 protected:
     void SetUp() override {
+        test::ResetGlobals();
         platform::SetTempDirectory(dir.File("tmp"));
         std::filesystem::create_directories(dir.File("tmp"));
     }
+    void TearDown() override { test::ResetGlobals(); }
     test::TempDir dir;
     ScriptedPrompter prompter;
 };

@@ -4,8 +4,8 @@
 
 #include "effects/change_speed.h"
 #include "engine/preview.h"
-#include "effect_run_fixture.h"
 #include "platform/file_system.h"
+#include "support/kernel_run.h"
 
 using namespace korvi;
 using effects::ChangeSpeedModel;
@@ -50,7 +50,7 @@ int16_t At(const std::vector<int16_t>& v, int ch, long frame, int c) {
     return frame < 0 ? 0 : v[static_cast<size_t>(frame * ch + c)];
 }
 
-class ChangeSpeedTest : public test::EffectRun {};
+class ChangeSpeedTest : public test::KernelRunTest {};
 
 }  // namespace
 
@@ -69,7 +69,7 @@ TEST_F(ChangeSpeedTest, ConstantSpeedsGiveTheirFramePatterns) {
         const long frames = 5000;  // more than one block in either layout
         const auto in = test::Noise(static_cast<size_t>(frames * c.channels), 7);
         const auto out = Run(kSpeed, c.channels, 44100, in, {c.speed, c.speed, 0, 250, 0, 750, 0, 0});
-        ASSERT_EQ(result_, 0);
+        ASSERT_EQ(last_.result, 0);
         const long outFrames = static_cast<long>(out.size()) / c.channels;
         for (int ch = 0; ch < c.channels; ++ch) EXPECT_EQ(out[static_cast<size_t>(ch)], 0);
 
@@ -137,7 +137,7 @@ TEST_F(ChangeSpeedTest, LiveChangeRestartsThePhaseAtTheNextBlock) {
     };
     loop_.Post(tick);
     const auto out = Run(kSpeed, 1, 44100, in, {0, 0, 0, 250, 0, 750, 0, 0});
-    ASSERT_EQ(result_, 0);
+    ASSERT_EQ(last_.result, 0);
     std::vector<int16_t> expect{0};
     expect.insert(expect.end(), in.begin(), in.begin() + 4096);
     expect.push_back(in[4095]);
@@ -154,15 +154,16 @@ TEST_F(ChangeSpeedTest, SyncModeCopiesTheRestOfTheSourceAndReportsTheProducedByt
     test::WriteWave(dir_.File("dest.wav"), 2, 44100, old);
     uint64_t reported = 0;
     engine::SetPlaybackEndHook([&](uint64_t bytes) { reported = bytes; });
-    Options o;
+    test::KernelRun o;
     o.sync = true;
     o.start = 1000 * 4;
     o.end = 2000 * 4;
     o.destination = dir_.File("dest.wav");
     test::WriteWave(dir_.File("s.wav"), 2, 44100, src);
-    const auto out = RunFile(kSpeed, dir_.File("s.wav"), 2, {10000, 10000, 0, 250, 0, 750, 0, 0}, o);
+    o.source = dir_.File("s.wav");
+    const auto out = Run(kSpeed, 2, 44100, {}, {10000, 10000, 0, 250, 0, 750, 0, 0}, o);
     engine::SetPlaybackEndHook(nullptr);
-    ASSERT_EQ(result_, 0);
+    ASSERT_EQ(last_.result, 0);
     EXPECT_EQ(reported, 501u * 4u);
 
     std::vector<int16_t> expect(old.begin(), old.begin() + 2000);  // before the range: untouched

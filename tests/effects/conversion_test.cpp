@@ -2,9 +2,9 @@
 
 #include <cmath>
 
-#include "effects/kernel_run.h"
 #include "platform/file_system.h"
 #include "restoration/conversion.h"
+#include "support/kernel_run.h"
 
 using namespace korvi;
 using restoration::ConversionModel;
@@ -53,17 +53,18 @@ std::vector<int16_t> Expected(int type, const std::vector<int16_t>& in, int left
     return out;
 }
 
-class ConversionTest : public test::KernelRun {
+class ConversionTest : public test::KernelRunTest {
 protected:
     std::vector<int16_t> Convert(int type, int channels, const std::vector<int16_t>& in, int left, int right,
                                  bool bypass = false) {
-        Setup s;
+        test::KernelRun s;
         s.type = engine::kOpConvert;
         s.channels = channels;
         s.channelMode = type;
         s.params = {left, right, 0, 0, 0, 0, 0, 0};
         s.bypass = bypass;
-        return Run(s, in);
+        s.samples = in;
+        return Run(s);
     }
 };
 
@@ -111,8 +112,8 @@ TEST_F(ConversionTest, EveryTypeWithAndWithoutBypass) {
         const auto& in = monoIn ? mono : stereo;
         for (bool bypass : {false, true}) {
             auto out = Convert(type, monoIn ? 1 : 2, in, left, right, bypass);
-            EXPECT_EQ(result_, 0);
-            EXPECT_EQ(outChannels_, engine::DestinationChannels(type)) << type;
+            EXPECT_EQ(last_.result, 0);
+            EXPECT_EQ(last_.outChannels, engine::DestinationChannels(type)) << type;
             EXPECT_EQ(out, Expected(type, in, left, right, bypass)) << "type " << type << " bypass " << bypass;
         }
     }
@@ -122,18 +123,18 @@ TEST_F(ConversionTest, SumsDifferencesAndTruncation) {
     // Two full-scale in-phase channels at -6.0 dB each: 32844.8, limited to 32767.
     auto out = Convert(2, 2, {32767, 32767, 3, 3, -3, -3}, -60, -60);
     EXPECT_EQ(out, (std::vector<int16_t>{32767, 3, -3}));  // 3.0072 -> 3, -3.0072 -> -3
-    EXPECT_TRUE(clipped_);
+    EXPECT_TRUE(last_.clipped);
     // Left only at -6.0 dB: 3 x 0.501 = 1.5 -> 1 and -1.5 -> -1, toward zero.
     out = Convert(4, 2, {3, 0, -3, 0, 1, 0, -1, 0}, -60, 0);
     EXPECT_EQ(out, (std::vector<int16_t>{1, -1, 0, 0}));
-    EXPECT_FALSE(clipped_);
+    EXPECT_FALSE(last_.clipped);
     // L-R of identical channels is silence; with Bypass it is L+R.
     const std::vector<int16_t> same = {100, 100, -2000, -2000, 7, 7};
     EXPECT_EQ(Convert(6, 2, same, 0, 0), (std::vector<int16_t>{0, 0, 0}));
     EXPECT_EQ(Convert(6, 2, same, 0, 0, true), (std::vector<int16_t>{200, -4000, 14}));
     // +10.0 dB on a loud file clips.
     Convert(3, 2, {20000, -20000}, 100, 100);
-    EXPECT_TRUE(clipped_);
+    EXPECT_TRUE(last_.clipped);
 }
 
 TEST_F(ConversionTest, GainChangesWaitForTheNextBlock) {

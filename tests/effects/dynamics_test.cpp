@@ -3,8 +3,8 @@
 #include <cmath>
 
 #include "effects/dynamics.h"
-#include "effects/kernel_run.h"
 #include "presets/preset_store.h"
+#include "support/kernel_run.h"
 
 using namespace korvi;
 using effects::DynamicsModel;
@@ -168,18 +168,19 @@ std::vector<int16_t> Program(size_t count, uint32_t seed) {
     return noise;
 }
 
-class DynamicsTest : public test::KernelRun {
+class DynamicsTest : public test::KernelRunTest {
 protected:
     std::vector<int16_t> RunDyn(DynamicsModel& m, int channels, uint32_t rate, const std::vector<int16_t>& in,
                                 bool bypass = false) {
-        Setup s;
+        test::KernelRun s;
         s.type = engine::kOpDynamics;
         s.channels = channels;
         s.rate = rate;
         s.params = m.RunParameters();
-        s.opData = static_cast<engine::SettingsModel*>(&m);
+        s.model = &m;
         s.bypass = bypass;
-        return Run(s, in);
+        s.samples = in;
+        return Run(s);
     }
 };
 
@@ -304,7 +305,7 @@ TEST_F(DynamicsTest, BypassPassesTheInputAndFullGainClips) {
     std::vector<int16_t> full(4000);
     for (size_t n = 0; n < full.size(); ++n) full[n] = n % 2 ? 32767 : -32768;
     RunDyn(m, 1, 44100, full);
-    EXPECT_TRUE(clipped_);
+    EXPECT_TRUE(last_.clipped);
 }
 
 TEST_F(DynamicsTest, ParameterAndSwitchChangesWaitForTheNextBlock) {

@@ -4,8 +4,8 @@
 #include <cmath>
 
 #include "effects/graphic_eq.h"
-#include "effects/kernel_run.h"
 #include "presets/preset_store.h"
+#include "support/kernel_run.h"
 
 using namespace korvi;
 using effects::GraphicEqModel;
@@ -64,17 +64,18 @@ GraphicEqModel ModelWith(const Sliders& s) {
     return m;
 }
 
-class GraphicEqTest : public test::KernelRun {
+class GraphicEqTest : public test::KernelRunTest {
 protected:
     std::vector<int16_t> RunEq(GraphicEqModel& m, int channels, uint32_t rate, const std::vector<int16_t>& in,
                                bool bypass = false) {
-        Setup s;
+        test::KernelRun s;
         s.type = engine::kOpGraphicEq;
         s.channels = channels;
         s.rate = rate;
-        s.opData = static_cast<engine::SettingsModel*>(&m);
+        s.model = &m;
         s.bypass = bypass;
-        return Run(s, in);
+        s.samples = in;
+        return Run(s);
     }
 };
 
@@ -209,7 +210,7 @@ TEST_F(GraphicEqTest, ClippingLightsTheOverloadLightOnce) {
     int lit = 0;
     m.Overload().SetOnLit([&lit] { ++lit; });
     auto out = RunEq(m, 1, 44100, test::Noise(9000, 9, 30000));
-    EXPECT_TRUE(clipped_);
+    EXPECT_TRUE(last_.clipped);
     EXPECT_EQ(lit, 1);
     EXPECT_TRUE(m.Overload().Lit());
     m.Overload().TimerFired();

@@ -2,9 +2,9 @@
 
 #include <cmath>
 
-#include "effects/kernel_run.h"
 #include "effects/paragraphic_eq.h"
 #include "presets/preset_store.h"
+#include "support/kernel_run.h"
 
 using namespace korvi;
 using effects::ParagraphicEqModel;
@@ -129,17 +129,18 @@ double Peak(const std::vector<int16_t>& v) {
     return p;
 }
 
-class ParagraphicTest : public test::KernelRun {
+class ParagraphicTest : public test::KernelRunTest {
 protected:
     std::vector<int16_t> RunEq(ParagraphicEqModel& m, int channels, uint32_t rate, const std::vector<int16_t>& in,
                                bool bypass = false) {
-        Setup s;
+        test::KernelRun s;
         s.type = engine::kOpParagraphicEq;
         s.channels = channels;
         s.rate = rate;
-        s.opData = static_cast<engine::SettingsModel*>(&m);
+        s.model = &m;
         s.bypass = bypass;
-        return Run(s, in);
+        s.samples = in;
+        return Run(s);
     }
 };
 

@@ -3,8 +3,8 @@
 #include <cmath>
 #include <functional>
 
-#include "effect_run_fixture.h"
 #include "effects/reverb.h"
+#include "support/kernel_run.h"
 #include "wavefile/block_stream.h"
 
 using namespace korvi;
@@ -145,7 +145,7 @@ std::vector<int16_t> RefReverb(const std::vector<int16_t>& in, int ch, double fs
 
 RunParams Params(const Setting& s) { return {s.mix, s.decay, s.room, s.tone, s.early, 0, 0, 0}; }
 
-class ReverbTest : public test::EffectRun {};
+class ReverbTest : public test::KernelRunTest {};
 
 }  // namespace
 
@@ -204,7 +204,7 @@ TEST_F(ReverbTest, MatchesTheNetworkSampleForSample) {
                      std::to_string(c.s.room));
         const auto in = test::Noise(static_cast<size_t>(24000 * c.channels), 17, 8000);
         const auto out = Run(kReverb, c.channels, static_cast<uint32_t>(c.fs), in, Params(c.s));
-        ASSERT_EQ(result_, 0);
+        ASSERT_EQ(last_.result, 0);
         const auto ref = RefReverb(in, c.channels, c.fs, [&](size_t) { return c.s; });
         ASSERT_EQ(out.size(), ref.size());
         for (size_t i = 0; i < ref.size(); ++i) ASSERT_EQ(out[i], ref[i]) << "at " << i;
@@ -272,17 +272,18 @@ TEST_F(ReverbTest, LiveChangesKeepTheNetworkRunning) {
 
 TEST_F(ReverbTest, BypassWritesTheSourceUnchanged) {
     const auto in = test::Noise(2 * 9000, 31);
-    engine::gRun.bypass = 1;
-    EXPECT_EQ(Run(kReverb, 2, 44100, in, {100, 90, 3, 2, 100, 0, 0, 0}), in);
-    EXPECT_EQ(Run(kReverb, 1, 44100, in, {100, 90, 3, 2, 100, 0, 0, 0}), in);
+    const test::KernelRun bypass{.bypass = true};
+    EXPECT_EQ(Run(kReverb, 2, 44100, in, {100, 90, 3, 2, 100, 0, 0, 0}, bypass), in);
+    EXPECT_EQ(Run(kReverb, 1, 44100, in, {100, 90, 3, 2, 100, 0, 0, 0}, bypass), in);
 }
 
 // A header claiming an absurd rate must not size lines from it.
 TEST_F(ReverbTest, LinesThatCannotBeObtainedAreReportedAndNothingIsWritten) {
     test::WriteWave(dir_.File("huge.wav"), 2, 4000000000u, test::Noise(4000, 1));
-    Options o;
+    test::KernelRun o;
+    o.source = dir_.File("huge.wav");
     o.destination = dir_.File("out.wav");
-    RunFile(kReverb, dir_.File("huge.wav"), 2, {50, 55, 3, 0, 50, 0, 0, 0}, o);
+    Run(kReverb, 2, 4000000000u, {}, {50, 55, 3, 0, 50, 0, 0, 0}, o);
     const auto messages = prompter_.Messages();
     ASSERT_FALSE(messages.empty());
     EXPECT_EQ(messages[0].text, "Error: Cannot allocate memory for arrays\n");

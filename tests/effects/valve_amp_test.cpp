@@ -2,8 +2,8 @@
 #include <cmath>
 #include <functional>
 
-#include "effect_run_fixture.h"
 #include "effects/valve_amp.h"
+#include "support/kernel_run.h"
 #include "wavefile/block_stream.h"
 
 using namespace korvi;
@@ -148,7 +148,7 @@ std::vector<int16_t> RefValve(const std::vector<int16_t>& in, int ch, double fs,
     return out;
 }
 
-class ValveTest : public test::EffectRun {};
+class ValveTest : public test::KernelRunTest {};
 
 }  // namespace
 
@@ -193,7 +193,7 @@ TEST_F(ValveTest, MatchesTheAmplifierSampleForSample) {
                      std::to_string(c.fs));
         const auto in = test::Noise(static_cast<size_t>(10000 * c.channels), 41, c.amplitude);
         const auto out = Run(kValve, c.channels, static_cast<uint32_t>(c.fs), in, Params(c.s));
-        ASSERT_EQ(result_, 0);
+        ASSERT_EQ(last_.result, 0);
         ASSERT_EQ(out, RefValve(in, c.channels, c.fs, [&](size_t) { return c.s; }));
     }
 }
@@ -230,10 +230,10 @@ TEST_F(ValveTest, FullRangeHasNoEnvelopeAndMixHundredNoDryShare) {
 
 TEST_F(ValveTest, BypassWritesTheSourceUnchanged) {
     const auto in = test::Noise(2 * 7000, 47, 32000);
-    engine::gRun.bypass = 1;
+    const test::KernelRun bypass{.bypass = true};
     for (int tube : {0, 3, 6})
-        EXPECT_EQ(Run(kValve, 2, 44100, in, {100, 50, 50, 100, tube, 0, 0, 0}), in) << tube;
-    EXPECT_EQ(Run(kValve, 1, 44100, in, {100, 50, 50, 100, 2, 2, 0, 0}), in);
+        EXPECT_EQ(Run(kValve, 2, 44100, in, {100, 50, 50, 100, tube, 0, 0, 0}, bypass), in) << tube;
+    EXPECT_EQ(Run(kValve, 1, 44100, in, {100, 50, 50, 100, 2, 2, 0, 0}, bypass), in);
 }
 
 // Split and output corners at or above half the rate would make the filters

@@ -8,6 +8,7 @@
 #include "engine/audio_state.h"
 #include "engine/fp_check.h"
 #include "engine/kernels.h"
+#include "engine/operation.h"
 #include "engine/passthrough_kernel.h"
 #include "engine/progress.h"
 #include "engine/run_filter.h"
@@ -15,6 +16,7 @@
 #include "platform/file_system.h"
 #include "platform/prompter.h"
 #include "platform/settings.h"
+#include "support/globals.h"
 #include "support/test_support.h"
 
 using namespace korvi;
@@ -50,6 +52,55 @@ int ReenterKernel(KernelArgs& a) {
     return PassthroughKernel(a);
 }
 
+// Writes every other frame of a mono source: its output is half the range.
+int HalfKernel(KernelArgs& a) {
+    int32_t *first, *end;
+    bool keep = true;
+    while (ReadNext(a, 0, first, end) == 0)
+        for (int32_t* p = first; p < end; ++p, keep = !keep)
+            if (keep && !Emit(a, *p)) return 0;
+    return 1;
+}
+
+// A settings model that only carries a label, for the kernels below.
+class LabelModel final : public SettingsModel {
+public:
+    explicit LabelModel(int label) : label(label) {}
+    std::string PresetName() const override { return "Label"; }
+    int OperationType() const override { return 0; }
+    void ResetToOpening() override {}
+    presets::PresetValues Record() const override { return {}; }
+    void ApplyRecord(const presets::PresetValues&, int) override {}
+    RunParams RunParameters() const override { return {}; }
+    int label;
+    int seen = 0;
+    bool hadDestination = false;
+};
+
+class OtherModel final : public SettingsModel {
+public:
+    std::string PresetName() const override { return "Other"; }
+    int OperationType() const override { return 0; }
+    void ResetToOpening() override {}
+    presets::PresetValues Record() const override { return {}; }
+    void ApplyRecord(const presets::PresetValues&, int) override {}
+    RunParams RunParameters() const override { return {}; }
+};
+
+int gTypedCalls = 0;
+LabelModel* gTypedModel = nullptr;
+
+// Reads to the end and notes what it was given.
+int LabelKernel(KernelArgs& a, LabelModel* model) {
+    ++gTypedCalls;
+    gTypedModel = model;
+    if (model) model->hadDestination = a.destination != nullptr;
+    int32_t *first, *end;
+    while (ReadNext(a, 0, first, end) == 0)
+        if (model) model->seen += static_cast<int>(end - first);
+    return 1;
+}
+
 class RunFilterTest : public ::testing::Test {
 protected:
     RunFilterTest() : settings_(dir_.File("korvi.ini")), services_{loop_, prompter_, settings_} {
@@ -57,9 +108,9 @@ protected:
         RegisterKernel(kOpWriteP1, WriteP1Kernel);
         RegisterKernel(kOpReenter, ReenterKernel);
         gServices = &services_;
-        gRun.bypass = 0;
-        gAudioState = kAudioStopped;
+        test::ResetGlobals();
     }
+    ~RunFilterTest() override { test::ResetGlobals(); }
 
     int Run(const std::string& src, const std::string& dst, int type, int mode, bool sync, int64_t start, int64_t end,
             RunParams params = {}) {
@@ -355,4 +406,55 @@ TEST(FloatingPointHook, ReportsOncePerRunAndYieldsOne) {
     EXPECT_EQ(CheckedPow(2.0, 10.0), 1024.0);
     EXPECT_EQ(MathErrorCount(), 3);
     ResetMathErrors();
+}
+
+// What a run does with its destination comes from the operation's entry: an
+// operation that writes none never creates one, and one that changes the
+// length lets a sync-mode run end the destination where its output ends.
+TEST_F(RunFilterTest, TheOperationsEntryDecidesAboutTheDestination) {
+    constexpr int kOpReadOnly = 1010, kOpHalf = 1011, kOpHalfChangesLength = 1012;
+    RegisterOperation({.name = "read-only",
+                       .type = kOpReadOnly,
+                       .kernel = TypedKernel<LabelModel, LabelKernel>,
+                       .writesDestination = false});
+    RegisterOperation({.name = "half", .type = kOpHalf, .kernel = HalfKernel});
+    RegisterOperation({.name = "half-shrinks", .type = kOpHalfChangesLength, .kernel = HalfKernel, .changesLength = true});
+
+    auto samples = test::Ramp(8000, 1);
+    test::WriteWave(dir_.File("src.wav"), 1, 8000, samples);
+    LabelModel model(7);
+    RunRequest r;
+    r.type = kOpReadOnly;
+    r.source = dir_.File("src.wav");
+    r.destination = dir_.File("never.wav");
+    r.model = &model;
+    ASSERT_EQ(RunOperationOnFiles(services_, r), kRunOk);
+    EXPECT_TRUE(gRun.completed);
+    EXPECT_FALSE(platform::FileExists(dir_.File("never.wav")));
+    EXPECT_EQ(gTypedModel, &model);
+    EXPECT_FALSE(model.hadDestination);
+    EXPECT_EQ(model.seen, 8000);
+
+    // A model of another type reaches a typed kernel as none.
+    OtherModel other;
+    r.model = &other;
+    ASSERT_EQ(RunOperationOnFiles(services_, r), kRunOk);
+    EXPECT_EQ(gTypedModel, nullptr);
+    EXPECT_EQ(gTypedCalls, 2);
+
+    // Sync mode over a 6000-sample destination from the start of a 4000-sample range.
+    const auto old = test::Noise(6000, 4);
+    for (int type : {kOpHalf, kOpHalfChangesLength}) {
+        SCOPED_TRACE(type);
+        test::WriteWave(dir_.File("sync.wav"), 1, 8000, old);
+        ASSERT_EQ(Run(dir_.File("src.wav"), dir_.File("sync.wav"), type, 0, true, 0, 8000), kRunOk);
+        auto w = test::ParseWave(dir_.File("sync.wav"));
+        ASSERT_TRUE(w.ok);
+        std::vector<int16_t> expected;
+        for (size_t i = 0; i < 4000; i += 2) expected.push_back(samples[i]);
+        if (type == kOpHalf) expected.insert(expected.end(), old.begin() + 2000, old.end());
+        EXPECT_EQ(w.samples, expected);
+        EXPECT_EQ(w.dataSize, expected.size() * 2);
+        EXPECT_EQ(w.riffSize, 36u + w.dataSize);
+    }
 }

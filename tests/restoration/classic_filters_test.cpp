@@ -4,7 +4,7 @@
 #include <cmath>
 #include <functional>
 
-#include "kernel_harness.h"
+#include "support/kernel_run.h"
 #include "restoration/classic_filters.h"
 
 using namespace korvi;

@@ -4,7 +4,7 @@
 #include <functional>
 
 #include "engine/run_state.h"
-#include "kernel_harness.h"
+#include "support/kernel_run.h"
 #include "restoration/harmonic_reject.h"
 
 using namespace korvi;

@@ -3,11 +3,12 @@
 #include <cmath>
 
 #include "engine/audio_state.h"
-#include "kernel_harness.h"
+#include "support/kernel_run.h"
 #include "restoration/mark_silence.h"
 
 using namespace korvi;
 using restoration::MarkerList;
+using restoration::MarkSilenceModel;
 
 namespace {
 
@@ -77,13 +78,13 @@ std::vector<uint32_t> ReferenceMarkers(const std::vector<int16_t>& x, int channe
 
 std::vector<uint32_t> Scan(const std::vector<int16_t>& x, int channels, uint32_t rate, int db, int tenths,
                            int64_t start = 0, int64_t end = 0) {
-    MarkerList markers;
+    MarkSilenceModel model;
     auto r = test::RunKernel({.type = engine::kOpMarkSilence, .params = {db, tenths, 0, 0, 0, 0, 0, 0},
                               .channels = channels, .rate = rate, .samples = x, .start = start, .end = end,
-                              .opData = &markers});
+                              .model = &model});
     EXPECT_EQ(r.result, 0);
     EXPECT_TRUE(r.completed);
-    return markers.Positions();
+    return model.Markers().Positions();
 }
 
 }  // namespace

@@ -2,7 +2,7 @@
 
 #include <sys/wait.h>
 
-#include "operations/kernel_list.h"
+#include "operations/operation_table.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -14,7 +14,7 @@
 namespace korvi::test {
 
 // Every test program runs operations by type, as the program does once it starts.
-static const bool gKernelsRegistered = (operations::RegisterProgramKernels(), true);
+static const bool gOperationsRegistered = (operations::RegisterProgramOperations(), true);
 
 TempDir::TempDir() {
     std::string tmpl = (std::filesystem::temp_directory_path() / "korvi-test-XXXXXX").string();

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/event_loop.h"
+#include "support/globals.h"
 #include "support/test_support.h"
 #include "wavefile/block_stream.h"
 
@@ -26,9 +27,8 @@ protected:
         ASSERT_GE(source_.io->Seek(static_cast<int64_t>(source_.data.dwDataOffset + gStream.rangeStart), SEEK_SET),
                   0);
     }
-    void TearDown() override {
-        gStream.loop = nullptr;
-    }
+    void SetUp() override { test::ResetGlobals(); }
+    void TearDown() override { test::ResetGlobals(); }
     test::TempDir dir_;
     WaveFile source_;
     platform::QueueEventLoop loop_;

@@ -18,6 +18,7 @@ namespace korvi::effects {
 
 using engine::gRun;
 using wavefile::gStream;
+using dsp::TruncSample;
 
 const char* const kSyncLengthWarning =
     "Caution!  The Pitch Change operation has changed the length of the destination file.\nFurther processing in "

@@ -734,7 +734,8 @@ int WaveGainRange(Prompter& prompter, const std::string& path, uint32_t start, u
         for (size_t i = 0; i < len; i += frame) {
             const double x = static_cast<double>(done + i) / n;
             const double g = GainAt(type, x, level1, level2, control1, control2);
-            for (size_t k = i; k < i + frame; k += 2) StoreSample(buf.get() + k, ClipTrunc(LoadSample(buf.get() + k) * g));
+            for (size_t k = i; k < i + frame; k += 2)
+                StoreSample(buf.get() + k, ClipTrunc(LoadSample(buf.get() + k) * g));
         }
         if (!WriteAt(f, start + done, buf.get(), len)) {
             if (done + len < n)

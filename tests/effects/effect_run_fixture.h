@@ -16,8 +16,6 @@
 
 namespace korvi::test {
 
-const std::string kBatchTool = KORVI_BINARY_DIR "/korvi-batch";
-
 class EffectRun : public ::testing::Test {
 protected:
     EffectRun() : settings_(dir_.File("korvi.ini")), services_{loop_, prompter_, settings_} {
@@ -75,11 +73,5 @@ protected:
     int result_ = -1;
     int runs_ = 0;
 };
-
-// Runs korvi-batch with a private config directory; stdout and stderr together.
-inline int Batch(const std::string& args, std::string& out, const std::string& configDir) {
-    out.clear();
-    return RunCommand("KORVI_CONFIG_DIR='" + configDir + "' " + kBatchTool + " " + args + " </dev/null 2>&1", &out);
-}
 
 }  // namespace korvi::test

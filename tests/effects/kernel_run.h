@@ -76,12 +76,4 @@ protected:
     std::string lastDestination_;
 };
 
-const std::string kKorviBatch = KORVI_BINARY_DIR "/korvi-batch";
-
-// Runs korvi-batch with a private config directory; stdout and stderr together.
-inline int RunBatch(const std::string& args, const std::string& configDir, std::string& out) {
-    out.clear();
-    return RunCommand("KORVI_CONFIG_DIR='" + configDir + "' '" + kKorviBatch + "' " + args + " </dev/null 2>&1", &out);
-}
-
 }  // namespace korvi::test

@@ -160,8 +160,8 @@ TEST(FileSystem, SameFileComparesTheFileNotItsName) {
         {dir.Path() + "/./a.wav", true},
         {dir.File("hard.wav"), true},
         {dir.File("soft.wav"), true},
-        {dir.File("b.wav"), false},      // equal contents, another file
-        {dir.File("none.wav"), false},   // nothing to compare with
+        {dir.File("b.wav"), false},     // equal contents, another file
+        {dir.File("none.wav"), false},  // nothing to compare with
     };
     for (const auto& c : cases) {
         EXPECT_EQ(SameFile(a, c.other), c.same) << c.other;

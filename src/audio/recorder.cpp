@@ -5,6 +5,7 @@
 #include <new>
 
 #include "audio/playback.h"
+#include "dsp/byte_order.h"
 #include "engine/audio_state.h"
 #include "platform/event_loop.h"
 #include "platform/prompter.h"
@@ -165,9 +166,7 @@ void OnInputBufferFilled(DeviceId device, WaveHeader* header) {
     }
     r.peakLeft = r.peakRight = 1;
     const size_t count = bytes / 2;
-    auto sample = [&](size_t i) {
-        return static_cast<int16_t>(static_cast<uint16_t>(header->data[2 * i] | (header->data[2 * i + 1] << 8)));
-    };
+    auto sample = [&](size_t i) { return dsp::LoadSample(header->data + 2 * i); };
     if (r.format.nChannels == 2) {
         for (size_t i = 0; i + 1 < count; i += 2) {
             r.peakLeft = std::max<int>(r.peakLeft, sample(i));

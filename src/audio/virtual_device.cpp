@@ -6,6 +6,7 @@
 #include <deque>
 #include <thread>
 
+#include "dsp/byte_order.h"
 #include "platform/event_loop.h"
 
 namespace korvi::audio {
@@ -328,11 +329,9 @@ public:
                 while (h->bytesRecorded + 2 <= h->bufferLength && used + 2 <= budget) {
                     const int16_t v = signal ? signal(sampleIndex_) : 0;
                     ++sampleIndex_;
-                    const auto u = static_cast<uint16_t>(v);
-                    h->data[h->bytesRecorded] = static_cast<uint8_t>(u);
-                    h->data[h->bytesRecorded + 1] = static_cast<uint8_t>(u >> 8);
-                    record_->bytes.push_back(static_cast<uint8_t>(u));
-                    record_->bytes.push_back(static_cast<uint8_t>(u >> 8));
+                    uint8_t* at = h->data + h->bytesRecorded;
+                    dsp::StoreSample(at, v);
+                    record_->bytes.insert(record_->bytes.end(), at, at + 2);
                     h->bytesRecorded += 2;
                     used += 2;
                     position_ += 2;

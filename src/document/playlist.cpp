@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "dsp/byte_order.h"
 #include "platform/file_system.h"
 #include "platform/prompter.h"
 #include "wavefile/wave_file.h"
@@ -18,14 +19,6 @@ const char* const kPlaylistMagic = "Mirel WaveList Ver 1.00 1997";
 const char* const kPlaylistFilter = "Wave Playlist (*.wls)|*.wls|All files (*.*)|*.*||";
 
 namespace {
-
-uint32_t Load32(const uint8_t* p) {
-    return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) | (static_cast<uint32_t>(p[2]) << 16) |
-           (static_cast<uint32_t>(p[3]) << 24);
-}
-void Store32(uint8_t* p, uint32_t v) {
-    for (int i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(v >> (8 * i));
-}
 
 bool ReadFully(int fd, uint8_t* p, size_t n, size_t& got) {
     got = 0;
@@ -75,8 +68,8 @@ PlaylistRead ReadPlaylistFile(const std::string& path, std::vector<PlaylistEntry
         const void* nul = std::memchr(raw, 0, kPlaylistPathBytes);
         e.path.assign(reinterpret_cast<const char*>(raw),
                       nul ? static_cast<const uint8_t*>(nul) - raw : kPlaylistPathBytes);
-        e.dataBytes = Load32(raw + 516);
-        e.ms = static_cast<int32_t>(Load32(raw + 520));
+        e.dataBytes = dsp::LoadU32(raw + 516);
+        e.ms = static_cast<int32_t>(dsp::LoadU32(raw + 520));
         entries.push_back(std::move(e));
     }
     return PlaylistRead::Ok;
@@ -95,8 +88,8 @@ bool WritePlaylistFile(const std::string& path, const std::vector<PlaylistEntry>
         uint8_t* e = bytes.data() + kPlaylistHeaderBytes + kPlaylistEntryBytes * i;
         // The path field keeps its terminator; a longer path is cut.
         std::memcpy(e, entries[i].path.data(), std::min(entries[i].path.size(), kPlaylistPathBytes - 1));
-        Store32(e + 516, entries[i].dataBytes);
-        Store32(e + 520, static_cast<uint32_t>(entries[i].ms));
+        dsp::StoreU32(e + 516, entries[i].dataBytes);
+        dsp::StoreU32(e + 520, static_cast<uint32_t>(entries[i].ms));
     }
     // Written beside the list and moved over it, so a failed save keeps the old list.
     const std::string temp = path + ".new";

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/temp_name.h"
+#include "dsp/byte_order.h"
 #include "engine/audio_state.h"
 #include "engine/preview.h"
 #include "engine/run_state.h"
@@ -70,8 +71,8 @@ bool WriteAt(WaveFile& f, uint64_t pos, const void* buf, size_t n) {
 }
 
 bool WriteU32At(RiffFile& io, uint64_t offset, uint32_t v) {
-    uint8_t b[4] = {static_cast<uint8_t>(v), static_cast<uint8_t>(v >> 8), static_cast<uint8_t>(v >> 16),
-                    static_cast<uint8_t>(v >> 24)};
+    uint8_t b[4];
+    dsp::StoreU32(b, v);
     return io.Seek(static_cast<int64_t>(offset), SEEK_SET) >= 0 && io.Write(b, 4) == 4;
 }
 
@@ -144,11 +145,8 @@ bool ZeroFill(WaveFile& f, uint64_t from, uint64_t to, uint8_t* buf, size_t bufB
     return true;
 }
 
-int16_t Load16(const uint8_t* p) { return static_cast<int16_t>(static_cast<uint16_t>(p[0] | (p[1] << 8))); }
-void Store16(uint8_t* p, int32_t v) {
-    p[0] = static_cast<uint8_t>(v);
-    p[1] = static_cast<uint8_t>(static_cast<uint32_t>(v) >> 8);
-}
+using dsp::LoadSample;
+using dsp::StoreSample;
 int32_t Clip16(int64_t v) { return static_cast<int32_t>(std::clamp<int64_t>(v, -32768, 32767)); }
 // Truncates toward zero and limits to 16 bits, without converting out-of-range doubles.
 int32_t ClipTrunc(double v) { return static_cast<int32_t>(std::clamp(v, -32768.0, 32767.0)); }
@@ -459,9 +457,9 @@ int WaveMixInto(Prompter& prompter, const std::string& src, const std::string& d
             if (!ReadAt(in, from, sbuf.get(), n) || (have && !ReadAt(out, at, dbuf.get(), have)))
                 return kPieceReadFailed;
             for (size_t i = 0; i + 1 < n; i += 2) {
-                int64_t v = (static_cast<int64_t>(dstLevel) * Load16(dbuf.get() + i) +
-                             static_cast<int64_t>(srcLevel) * Load16(sbuf.get() + i)) / 100;
-                Store16(dbuf.get() + i, Clip16(v));
+                int64_t v = (static_cast<int64_t>(dstLevel) * LoadSample(dbuf.get() + i) +
+                             static_cast<int64_t>(srcLevel) * LoadSample(sbuf.get() + i)) / 100;
+                StoreSample(dbuf.get() + i, Clip16(v));
             }
             if (!WriteAt(out, at, dbuf.get(), n)) return kPieceWriteFailed;
             return kPieceOk;
@@ -586,14 +584,14 @@ int WaveCrossfade(Prompter& prompter, const std::string& src, const std::string&
                 countdown -= frame;
             }
             for (size_t k = i; k < i + frame; k += 2) {
-                const int32_t v = ClipTrunc(Load16(sbuf.get() + k) * gs + Load16(dbuf.get() + k) * gd);
+                const int32_t v = ClipTrunc(LoadSample(sbuf.get() + k) * gs + LoadSample(dbuf.get() + k) * gd);
                 if (preview) {
                     if (!WriteSample(nullptr, nullptr, v)) {
                         refused = true;
                         break;
                     }
                 } else {
-                    Store16(dbuf.get() + k, v);
+                    StoreSample(dbuf.get() + k, v);
                 }
             }
             if (refused) break;
@@ -630,14 +628,6 @@ int WaveCrossfade(Prompter& prompter, const std::string& src, const std::string&
 
 // ---------------------------------------------------------------------------
 
-namespace {
-bool SameFile(const std::string& a, const std::string& b) {
-    struct stat sa {}, sb {};
-    if (::stat(a.c_str(), &sa) != 0 || ::stat(b.c_str(), &sb) != 0) return false;
-    return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
-}
-}  // namespace
-
 int WaveReverseCopy(Prompter& prompter, const std::string& src, const std::string& dst, uint32_t srcStart,
                     uint32_t srcEnd, uint32_t dstStart) {
     auto buf = Allocate(kEditTransferBytes + 4), spare = Allocate(kEditTransferBytes + 4);
@@ -647,7 +637,7 @@ int WaveReverseCopy(Prompter& prompter, const std::string& src, const std::strin
     }
     // Reading backwards while writing forwards over the same file would eat
     // the data still to be read.
-    if (SameFile(src, dst)) return 0;
+    if (platform::SameFile(src, dst)) return 0;
     WaveFile in;
     if (OpenDirect(src, in, WaveAccess::Read) != kWaveOk) return 0;
     Destination out;
@@ -744,7 +734,8 @@ int WaveGainRange(Prompter& prompter, const std::string& path, uint32_t start, u
         for (size_t i = 0; i < len; i += frame) {
             const double x = static_cast<double>(done + i) / n;
             const double g = GainAt(type, x, level1, level2, control1, control2);
-            for (size_t k = i; k < i + frame; k += 2) Store16(buf.get() + k, ClipTrunc(Load16(buf.get() + k) * g));
+            for (size_t k = i; k < i + frame; k += 2)
+                StoreSample(buf.get() + k, ClipTrunc(LoadSample(buf.get() + k) * g));
         }
         if (!WriteAt(f, start + done, buf.get(), len)) {
             if (done + len < n)
@@ -791,7 +782,7 @@ int WaveInterpolateGap(Prompter& prompter, const std::string& path, uint32_t sta
         return 0;
     }
     std::vector<int32_t> values(count);
-    for (size_t i = 0; i < count; ++i) values[i] = Load16(raw.data() + 2 * i);
+    for (size_t i = 0; i < count; ++i) values[i] = LoadSample(raw.data() + 2 * i);
     int32_t* w = values.data();
     const long gap = static_cast<long>((start - ws) / 2), gapEnd = gap + static_cast<long>((end - start) / 2);
     if (f.format.nChannels == 1) {
@@ -800,7 +791,7 @@ int WaveInterpolateGap(Prompter& prompter, const std::string& path, uint32_t sta
         for (long ch = 0; ch < 2; ++ch)
             restoration::PredictGap(w + ch, w + count, w + gap + ch, w + gapEnd + ch, w + gap + ch, mode, 1);
     }
-    for (size_t i = 0; i < count; ++i) Store16(raw.data() + 2 * i, values[i]);
+    for (size_t i = 0; i < count; ++i) StoreSample(raw.data() + 2 * i, values[i]);
     if (!WriteAt(f, ws, raw.data(), raw.size()) || f.Close() != 0) {
         ReportFileAccessError(prompter, kAccessWrite, path);
         return 0;

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "dsp/byte_order.h"
 #include "dsp/filter_sections.h"
 #include "engine/preview.h"
 #include "engine/run_state.h"
@@ -18,6 +19,7 @@ namespace korvi::effects {
 
 using engine::gRun;
 using wavefile::gStream;
+using dsp::TruncSample;
 
 const char* const kSyncLengthWarning =
     "Caution!  The Pitch Change operation has changed the length of the destination file.\nFurther processing in "
@@ -108,7 +110,7 @@ int CopyTail(engine::KernelArgs& a) {
         const int64_t got = src.io->Read(raw.data(), static_cast<int64_t>(want));
         if (got <= 0) break;
         for (int64_t i = 0; i + 1 < got; i += 2) {
-            const int16_t v = static_cast<int16_t>(static_cast<uint16_t>(raw[i] | (raw[i + 1] << 8)));
+            const int16_t v = dsp::LoadSample(raw.data() + i);
             if (!engine::Emit(a, v)) return 0;
         }
         pos += static_cast<uint64_t>(got);

@@ -9,6 +9,11 @@
 
 namespace korvi::effects {
 
+using dsp::Biquad;
+using dsp::LimitCorner;
+using dsp::OnePoleLowPass;
+using dsp::TruncSample;
+
 DynamicsModel::Pair DynamicsModel::PairOf(Param p) {
     switch (p) {
     case kThreshold: return {-500, 0, 10, false};
@@ -102,21 +107,7 @@ std::array<int, 5> DynamicsModel::GateScaleLabels() {
 
 namespace {
 
-constexpr double kDeEsserSqrt2 = 1.41421356;
 constexpr double kDeEsserCorner = 4000.0;
-
-// The de-esser's split: second-order Butterworth low-pass, direct form II.
-struct ButterworthLowPass : Biquad {
-    void Design(double fc, double fs) {
-        const double c = 1.0 / std::tan(kPi * fc / fs);
-        const double d = c * c + kDeEsserSqrt2 * c + 1.0;
-        a0 = 1.0 / d;
-        a1 = 2.0 / d;
-        a2 = 1.0 / d;
-        b1 = (2.0 - 2.0 * c * c) / d;
-        b2 = (c * c - kDeEsserSqrt2 * c + 1.0) / d;
-    }
-};
 
 // Everything the kernel keeps for one run.
 struct DynamicsState {
@@ -126,7 +117,7 @@ struct DynamicsState {
     bool deEsser = false, gate = false;
     // Filters and envelopes.
     OnePoleLowPass compressorSmoothing, gateSmoothing;
-    ButterworthLowPass split[2];
+    Biquad split[2];  // the de-esser's: a second-order Butterworth low-pass
     double envelope = 0.0, gateEnvelope = 0.0;
     double compressorGain = 1.0, gateGain = 1.0;
 
@@ -144,7 +135,7 @@ struct DynamicsState {
         // sections turn unstable; they are held just below it.
         compressorSmoothing.Design(LimitCorner(1.0 / attack, fs), fs);
         gateSmoothing.Design(LimitCorner(1.0 / release, fs), fs);
-        for (auto& s : split) s.Design(LimitCorner(kDeEsserCorner, fs), fs);
+        for (auto& s : split) s.DesignButterworth(false, LimitCorner(kDeEsserCorner, fs), fs);
         deEsser = model.DeEsser();
         gate = model.Gate();
     }

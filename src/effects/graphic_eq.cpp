@@ -63,26 +63,12 @@ int GraphicEqModel::ActiveBands(uint32_t sampleRate) {
 
 namespace {
 
-struct BandCoefficients {
-    double alpha = 0.0, beta = 0.0, gamma = 0.0;
-};
-
-BandCoefficients DesignBand(double fc, double fs) {
-    BandCoefficients c;
-    const double g = std::exp(0.346575);
+// One band: octave wide about fc, its tangent taken through the band's Q.
+void DesignBand(dsp::BandPassResonator& r, double fc, double fs) {
+    const double g = std::exp(dsp::kHalfOctaveLog);
     const double q = fc / (fc * g - fc / g);
-    const double d = std::tan(kPi * fc / (fs * q));
-    c.beta = (1.0 - d) * 0.5 / (d + 1.0);
-    c.alpha = (0.5 - c.beta) * 0.5;
-    c.gamma = std::cos(6.2831853071796 * fc / fs) * (c.beta + 0.5);
-    return c;
+    r.Design(std::tan(dsp::kPi * fc / (fs * q)), fc, fs);
 }
-
-// One channel's band bank: the two previous outputs of every band.
-struct BankState {
-    double y1[GraphicEqModel::kBands] = {};
-    double y2[GraphicEqModel::kBands] = {};
-};
 
 }  // namespace
 
@@ -93,11 +79,12 @@ int GraphicEqKernel(engine::KernelArgs& a, GraphicEqModel* model) {
     wavefile::gStream.clip = 0;
     const double fs = engine::gRun.sampleRate;
     const int bands = GraphicEqModel::ActiveBands(engine::gRun.sampleRate);
-    BandCoefficients coef[GraphicEqModel::kBands];
-    for (int b = 0; b < bands; ++b) coef[b] = DesignBand(GraphicEqModel::CentreFrequency(b), fs);
+    // One bank of bands per channel.
+    dsp::BandPassResonator bank[2][GraphicEqModel::kBands];
+    for (auto& channelBank : bank)
+        for (int b = 0; b < bands; ++b) DesignBand(channelBank[b], GraphicEqModel::CentreFrequency(b), fs);
 
     const int channels = engine::gRun.stereo ? 2 : 1;
-    BankState state[2];
     std::vector<int32_t> result(wavefile::kBlockSamples);
     int32_t* first;
     int32_t* end;
@@ -108,20 +95,14 @@ int GraphicEqKernel(engine::KernelArgs& a, GraphicEqModel* model) {
         const double gain = model->OutputGain();
         const ptrdiff_t count = end - first;
         for (int channel = 0; channel < channels; ++channel) {
-            BankState& st = state[channel];
+            dsp::BandPassResonator* band = bank[channel];
             for (ptrdiff_t i = channel; i < count; i += channels) {
                 const double x = first[i];
                 const double v = x + 0.01;
                 const double x2 = first[i - 2 * channels];
                 double s = v;
-                for (int b = 0; b < bands; ++b) {
-                    const double y =
-                        2.0 * (coef[b].alpha * (v - x2) + coef[b].gamma * st.y1[b] - coef[b].beta * st.y2[b]);
-                    st.y2[b] = st.y1[b];
-                    st.y1[b] = y;
-                    s += weight[b] * y;
-                }
-                result[static_cast<size_t>(i)] = TruncSample(s * gain);
+                for (int b = 0; b < bands; ++b) s += weight[b] * band[b](v, x2);
+                result[static_cast<size_t>(i)] = dsp::TruncSample(s * gain);
             }
         }
         if (!EmitBlock(a, first, result.data(), static_cast<size_t>(count))) return 0;

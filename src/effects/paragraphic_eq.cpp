@@ -10,6 +10,11 @@
 #include "presets/preset_store.h"
 
 namespace korvi::effects {
+
+using dsp::DesignButterworth;
+using dsp::LimitCorner;
+using dsp::TruncSample;
+
 namespace {
 
 double Limit(double v, double lo, double hi) { return v < lo ? lo : (v > hi ? hi : v); }
@@ -139,7 +144,7 @@ ParagraphicEqModel::Plot ParagraphicEqModel::ResponsePlot(double fs) const {
             double g = band.amplitude;
             double fc = band.frequency;
             if (j < n - 1) {
-                if (fc * std::exp(0.346575 * band.bandwidth) > 0.55 * (fs / 2)) {
+                if (fc * std::exp(dsp::kHalfOctaveLog * band.bandwidth) > 0.55 * (fs / 2)) {
                     g = 1.0;
                     fc = 10.0;
                 }
@@ -260,11 +265,11 @@ Peaking DesignPeaking(const ParagraphicEqModel::Band& band, double fs) {
     double g = band.amplitude;
     double fc = band.frequency;
     const double bw = band.bandwidth;
-    if (fc * std::exp(0.346575 * bw) > 0.55 * fs) {
+    if (fc * std::exp(dsp::kHalfOctaveLog * bw) > 0.55 * fs) {
         g = 1.0;
         fc = 1.0;
     }
-    const double w0 = 6.2831853071796 * fc / fs;
+    const double w0 = dsp::kTwoPi * fc / fs;
     const double alpha = std::sin(w0) * std::sinh(std::log(2.0) / 2 * bw * w0 / std::sin(w0));
     const double a = std::sqrt(g);
     const double a0 = 1 + alpha / a;
@@ -304,11 +309,11 @@ int ParagraphicEqKernel(engine::KernelArgs& a, ParagraphicEqModel* model) {
             engine::gRun.paramsChanged = 0;
             n = model->FilterCount();
             for (int i = 0; i < n - 1; ++i) peak[i] = DesignPeaking(model->GetBand(i), fs);
-            // The shelf's corner is held below half the sample rate, where its
-            // section would turn unstable.
-            const double m = WarpedCorner(LimitCorner(model->GetBand(n - 1).frequency, fs), fs);
-            shelfC = 1 / (m + 1);
-            shelfK = (m - 1) / (m + 1);
+            // The shelf is built on the first-order high-pass; its corner is held
+            // below half the sample rate, where the section would turn unstable.
+            const auto hp = DesignButterworth(true, 1, LimitCorner(model->GetBand(n - 1).frequency, fs), fs);
+            shelfC = hp.a[0];
+            shelfK = hp.b[1];
         }
         const double shelfGain = model->GetBand(n - 1).amplitude;
         const double outputGain = model->OutputGain();

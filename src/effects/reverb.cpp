@@ -12,6 +12,10 @@
 namespace korvi::effects {
 
 using engine::gRun;
+using dsp::AllPassLine;
+using dsp::LimitCorner;
+using dsp::OnePoleLowPass;
+using dsp::TruncSample;
 
 // ---- settings model ----
 

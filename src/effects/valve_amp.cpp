@@ -12,6 +12,11 @@
 namespace korvi::effects {
 
 using engine::gRun;
+using dsp::BiquadHighPass;
+using dsp::LimitCorner;
+using dsp::OnePoleHighPass;
+using dsp::OnePoleLowPass;
+using dsp::TruncSample;
 
 // ---- settings model ----
 

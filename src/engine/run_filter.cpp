@@ -1,7 +1,5 @@
 #include "engine/run_filter.h"
 
-#include <sys/stat.h>
-
 #include <cstdio>
 #include <new>
 
@@ -28,12 +26,6 @@ namespace {
 
 constexpr const char* kCaption = "Korvi32";
 constexpr size_t kScratchBytes = 65568;
-
-bool SameFile(const std::string& a, const std::string& b) {
-    struct stat sa {}, sb {};
-    if (::stat(a.c_str(), &sa) != 0 || ::stat(b.c_str(), &sb) != 0) return false;
-    return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
-}
 
 // Everything a run holds, released on every way out.
 class RunScope {
@@ -109,7 +101,7 @@ int RunFilter(Services& services, const std::string& sourcePath, const std::stri
     const bool toFile = !preview && !destinationPath.empty() && writes;
     if (toFile && platform::FileExists(destinationPath)) {
         // Writing over the source would destroy the very samples being read.
-        if (SameFile(sourcePath, destinationPath)) {
+        if (platform::SameFile(sourcePath, destinationPath)) {
             run.Message("The destination file is the source file. Choose another destination file.");
             return kRunWriteFailed;
         }

@@ -8,6 +8,9 @@ namespace korvi::platform {
 
 // A regular file exists at path (tested without opening it).
 bool FileExists(const std::string& path);
+// Both paths name one existing file (the same device and inode), however they
+// are spelled: through links, relative parts or another name.
+bool SameFile(const std::string& a, const std::string& b);
 // The file may be written: an existing file with write permission, or a new
 // file in a directory that may be written.
 bool IsWritable(const std::string& path);

@@ -13,12 +13,10 @@ namespace korvi::restoration {
 
 using engine::gRun;
 using engine::P;
-using effects::TruncSample;
+using dsp::ButterworthSection;
+using dsp::TruncSample;
 
 namespace {
-constexpr double kPi = 3.1415926535898;
-constexpr double kTwoPi = 6.2831853071796;
-constexpr double kHalfPi = 1.5707963267949;
 
 constexpr FilterParam kFreq{"Frequency", 5, 20000, true, 1};
 constexpr FilterParam kHiddenFreq{"", 5, 20000, true, 1};
@@ -101,41 +99,6 @@ void FilterSettings::ApplyOpeningRecord(const presets::PresetValues& values) {
 
 engine::RunParams FilterSettings::RunParameters() const { return {slope, first, second, 0, 0, 0, 0, 0}; }
 
-void ButterworthSection::Design(bool highPass, int ord, double fc, double fs) {
-    order = ord;
-    a[0] = a[1] = a[2] = a[3] = 0;
-    b[0] = b[1] = b[2] = b[3] = 0;
-    Clear();
-    const double C = highPass ? 1.0 / std::tan((1.0 - 2.0 * fc / fs) * kHalfPi) : 1.0 / std::tan(kPi * fc / fs);
-    if (order == 1) {
-        const double D = C + 1.0;
-        a[0] = 1.0 / D;
-        a[1] = highPass ? -1.0 / D : 1.0 / D;
-        b[1] = highPass ? -(1.0 - C) / D : (1.0 - C) / D;
-    } else if (order == 2) {
-        // The two designs were tuned with differently rounded root-two constants.
-        const double r2 = highPass ? 1.414213 : 1.41421356;
-        const double D = C * C + r2 * C + 1.0;
-        a[0] = 1.0 / D;
-        a[1] = highPass ? -2.0 / D : 2.0 / D;
-        a[2] = 1.0 / D;
-        b[1] = highPass ? -(2.0 - 2.0 * C * C) / D : (2.0 - 2.0 * C * C) / D;
-        b[2] = (C * C - r2 * C + 1.0) / D;
-    } else {
-        const double C2 = C * C, C3 = C * C * C;
-        const double D = C3 + 2.0 * C2 + 2.0 * C + 1.0;
-        a[0] = 1.0 / D;
-        a[1] = highPass ? -3.0 / D : 3.0 / D;
-        a[2] = 3.0 / D;
-        a[3] = highPass ? -1.0 / D : 1.0 / D;
-        const double t1 = (3.0 + 2.0 * C - 2.0 * C2 - 3.0 * C3) / D;
-        const double t3 = (1.0 - 2.0 * C + 2.0 * C2 - C3) / D;
-        b[1] = highPass ? -t1 : t1;
-        b[2] = (3.0 - 2.0 * C - 2.0 * C2 + 3.0 * C3) / D;
-        b[3] = highPass ? -t3 : t3;
-    }
-}
-
 int LowHighPassKernel(engine::KernelArgs& args) {
     const bool highPass = gRun.operationType == engine::kOpHighPass;
     ButterworthSection ch[2];
@@ -193,8 +156,7 @@ int BandPassKernel(engine::KernelArgs& args) {
 }
 
 int NotchKernel(engine::KernelArgs& args) {
-    double alpha = 0, beta = 0, gamma = 0;
-    double y1[2] = {0, 0}, y2[2] = {0, 0};
+    dsp::BandPassResonator band[2];
     gRun.paramsChanged = 1;
     int32_t *first, *end;
     while (ReadNext(args, 8, first, end) == 0) {
@@ -203,7 +165,7 @@ int NotchKernel(engine::KernelArgs& args) {
             const double fs = gRun.sampleRate;
             const double f0 = P(2);
             // Half the bandwidth in octaves as a frequency ratio.
-            const double r = engine::CheckedExp(P(3) * 0.01 * 0.346575);
+            const double r = engine::CheckedExp(P(3) * 0.01 * dsp::kHalfOctaveLog);
             double upper = f0 * r;
             double lower = f0 / r;
             if (lower < 0.01) {
@@ -212,21 +174,17 @@ int NotchKernel(engine::KernelArgs& args) {
                 upper = fs / 2;
                 lower = 2 * f0 - upper;  // keeps the band symmetric about f0
             }
-            const double t = std::tan(kPi * (upper - lower) / fs);
-            beta = 0.5 * (1 - t) / (1 + t);
-            gamma = (0.5 + beta) * std::cos(kTwoPi * f0 / fs);
-            alpha = (0.5 - beta) * 0.5;
-            y1[0] = y1[1] = y2[0] = y2[1] = 0;
+            for (auto& b : band) {
+                b.DesignBand(lower, upper, f0, fs);
+                b.ClearOutputs();
+            }
         }
         const int step = Step();
         for (int32_t* p = first; p < end; p += step) {
             for (int c = 0; c < step; ++c) {
                 const int32_t x = p[c];
                 const int32_t x2 = p[c - 2 * step];
-                const double v = alpha * (x + 0.01 - x2) + gamma * y1[c] - beta * y2[c];
-                y2[c] = y1[c];
-                y1[c] = 2 * v;
-                const double out = x + 0.01 - 2 * v;
+                const double out = x + 0.01 - band[c](x + 0.01, x2);
                 if (!Emit(args, gRun.bypass ? x : TruncSample(out))) return 0;
             }
         }

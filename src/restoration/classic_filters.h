@@ -68,39 +68,6 @@ private:
     const FilterVariant* variant_;
 };
 
-// A Butterworth section of order 1..3 in direct form II. Low pass uses
-// C = cot(pi fc / fs), high pass C = cot((1 - 2 fc / fs) pi / 2).
-struct ButterworthSection {
-    int order = 1;
-    double a[4] = {0, 0, 0, 0};
-    double b[4] = {0, 0, 0, 0};  // b[0] unused
-    double w1 = 0, w2 = 0, w3 = 0;
-
-    void Design(bool highPass, int order, double fc, double fs);
-    void Clear() { w1 = w2 = w3 = 0; }
-    double operator()(double u) {
-        double w0, y;
-        switch (order) {
-            case 1:
-                w0 = u - b[1] * w1;
-                y = a[0] * w0 + a[1] * w1;
-                break;
-            case 2:
-                w0 = u - b[1] * w1 - b[2] * w2;
-                y = a[0] * w0 + a[1] * w1 + a[2] * w2;
-                break;
-            default:
-                w0 = u - b[1] * w1 - b[2] * w2 - b[3] * w3;
-                y = a[0] * w0 + a[1] * w1 + a[2] * w2 + a[3] * w3;
-                break;
-        }
-        w3 = w2;
-        w2 = w1;
-        w1 = w0;
-        return y;
-    }
-};
-
 // Slope index to filter order: 0 -> 1, 1 -> 2, above 1 -> 3.
 inline int OrderForSlope(int32_t slope) { return slope > 1 ? 3 : (slope == 1 ? 2 : 1); }
 

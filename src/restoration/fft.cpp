@@ -7,11 +7,10 @@
 #include <cstdint>
 #include <cstring>
 
+#include "dsp/constants.h"
+
 namespace korvi::restoration {
 namespace {
-
-// This shortened 2 pi is part of the transform's numerical behaviour.
-constexpr double kTwoPi = 6.28318530717959;
 
 // Factor table helpers: integers stored in the double area from element 2n on.
 int32_t GetInt(const double* base, int index) {
@@ -280,7 +279,7 @@ void Radb3(int ido, int l1, const double* cc, double* ch, const double* wa1, con
 void Radb4(int ido, int l1, const double* cc, double* ch, const double* wa1, const double* wa2,
            const double* wa3) {
     constexpr int IP = 4;
-    constexpr double sqrt2 = 1.414213562373095;
+    constexpr double sqrt2 = dsp::kSqrt2Full;
     for (int k = 1; k <= l1; ++k) {
         const double tr1 = CC(1, 1, k) - CC(ido, 4, k);
         const double tr2 = CC(1, 1, k) + CC(ido, 4, k);
@@ -420,7 +419,7 @@ void Radb5(int ido, int l1, const double* cc, double* ch, const double* wa1, con
 
 void Radfg(int ido, int ip, int l1, int idl1, double* cc, double* c1, double* c2, double* ch, double* ch2,
            const double* wa) {
-    const double arg = kTwoPi / ip;
+    const double arg = dsp::kTwoPiFine / ip;
     const double dcp = std::cos(arg);
     const double dsp = std::sin(arg);
     const int ipph = (ip + 1) / 2;
@@ -519,7 +518,7 @@ void Radfg(int ido, int ip, int l1, int idl1, double* cc, double* c1, double* c2
 // otherwise back in cc (c1).
 void Radbg(int ido, int ip, int l1, int idl1, double* cc, double* c1, double* c2, double* ch, double* ch2,
            const double* wa) {
-    const double arg = kTwoPi / ip;
+    const double arg = dsp::kTwoPiFine / ip;
     const double dcp = std::cos(arg);
     const double dsp = std::sin(arg);
     const int idp2 = ido + 2;
@@ -644,7 +643,7 @@ void RealFftInit(int n, double* work) {
     PutInt(ifac, 1, nf);
 
     double* wa = work + n;
-    const double argh = kTwoPi / n;
+    const double argh = dsp::kTwoPiFine / n;
     int is = 0, l1 = 1;
     for (int k1 = 0; k1 < nf - 1; ++k1) {
         const int ip = GetInt(ifac, k1 + 2);

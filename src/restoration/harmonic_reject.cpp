@@ -13,7 +13,7 @@
 
 namespace korvi::restoration {
 
-using effects::TruncSample;
+using dsp::TruncSample;
 using engine::gRun;
 using engine::P;
 
@@ -58,8 +58,6 @@ engine::RunParams HarmonicRejectSettings::RunParameters() const {
 // ---- numerics ----
 
 namespace {
-constexpr double kPi = 3.1415926535898;
-constexpr double kTwoPi = 6.2831853071796;
 constexpr int kN = kHarmonicFrame;
 constexpr int kHop = kHarmonicHop;
 constexpr size_t kFftWork = 6146;  // 3n + 2 for n = 2048
@@ -157,14 +155,14 @@ int HarmonicRejectKernel(engine::KernelArgs& args) {
 
     // Analysis and synthesis use the same window; norm undoes their
     // overlapped squares and the transforms' factor of 2048.
-    for (int i = 0; i < kN; ++i) k.w[i] = 0.543478261 - 0.46 * std::cos(kTwoPi * i / 2047);
+    for (int i = 0; i < kN; ++i) k.w[i] = 0.543478261 - 0.46 * std::cos(dsp::kTwoPi * i / 2047);
     for (int j = 0; j < kHop; ++j) k.norm[j] = 0.00048828125 / (k.w[j] * k.w[j] + k.w[j + kHop] * k.w[j + kHop]);
     RealFftInit(kN, k.fft);
     int fill = kHop;  // the first half of the first frame is silence
     bool firstFrame = true;
 
-    double gain = 1, alpha = 0, beta = 0, gamma = 0;
-    double x1[2] = {0, 0}, x2[2] = {0, 0}, y1[2] = {0, 0}, y2[2] = {0, 0};
+    double gain = 1;
+    dsp::BandPassResonator band[2];
     gRun.paramsChanged = 1;
 
     int32_t *first, *end;
@@ -175,11 +173,10 @@ int HarmonicRejectKernel(engine::KernelArgs& args) {
             const double f0 = P(1);
             gain = std::pow(10.0, -P(2) * 0.05);
             const BandEdges e = HarmonicBandEdges(f0, fs);
-            const double t = std::tan(kPi * (e.hi - e.lo) / fs);
-            beta = 0.5 * (1 - t) / (1 + t);
-            gamma = (0.5 + beta) * std::cos(kTwoPi * f0 / fs);
-            alpha = (0.5 - beta) / 2;
-            y1[0] = y1[1] = y2[0] = y2[1] = 0;
+            for (auto& b : band) {
+                b.DesignBand(e.lo, e.hi, f0, fs);
+                b.ClearOutputs();
+            }
             BuildHarmonicMask(k.mask, f0, fs, gain, P(3), P(4) == 1);
         }
         for (int32_t* p = first; p + channels <= end; p += channels) {
@@ -208,11 +205,7 @@ int HarmonicRejectKernel(engine::KernelArgs& args) {
                 for (int j = 0; j < kHop; ++j) {
                     for (int c = 0; c < channels; ++c) {
                         const double s = (k.frame[c][j] * k.w[j] + k.tail[c][j]) * k.norm[j];
-                        const double y = 2 * (alpha * (s - x2[c]) + gamma * y1[c] - beta * y2[c]);
-                        x2[c] = x1[c];
-                        x1[c] = s;
-                        y2[c] = y1[c];
-                        y1[c] = y;
+                        const double y = band[c](s);
                         double out = s - (1 - gain) * y;
                         // The input 2048 frames back lines up with this output.
                         const int32_t in = k.previous[c][j];

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "dsp/filter_sections.h"
 #include "engine/audio_state.h"
 #include "engine/run_filter.h"
 #include "platform/prompter.h"
@@ -45,15 +46,11 @@ int MarkSilenceKernel(engine::KernelArgs& args, MarkSilenceModel* model) {
 
     // Second-order Butterworth high-pass at 30 Hz keeps rumble and DC from
     // looking like sound.
-    const double K = 1 / std::tan(1.5707963267949 * (1 - 2 * 30 / fs));
-    const double D = K * K + 1.414213 * K + 1;
-    const double b0 = 1 / D, b1 = -2 / D, b2 = 1 / D;
-    const double a1 = (2 * K * K - 2) / D;
-    const double a2 = (K * K - 1.414213 * K + 1) / D;
+    dsp::Biquad rumble;
+    rumble.DesignButterworth(true, 30, fs);
     // Envelope: first-order low-pass at 10 / 2 pi Hz, a 0.1 s time constant.
-    const double Q = 1 / std::tan(3.1415926535898 * 1.5915494309189497 / fs);
-    const double c0 = 1 / (1 + Q);
-    const double d1 = (1 - Q) / (1 + Q);
+    dsp::OnePoleLowPass envelope;
+    envelope.Design(1.5915494309189497, fs);
 
     // A whole number of sample units; levels far above full scale saturate.
     const double level = std::pow(10.0, P(1) * 0.05) * 32767;
@@ -62,7 +59,6 @@ int MarkSilenceKernel(engine::KernelArgs& args, MarkSilenceModel* model) {
     const int channels = gRun.stereo ? 2 : 1;
     const uint32_t frameBytes = 2u * static_cast<uint32_t>(channels);
 
-    double w1 = 0, w2 = 0, sPrev = 0;
     bool inSilence = false;
     int64_t silenceStart = 0;
     // Markers are data offsets of the file, so frames count from its start.
@@ -72,13 +68,7 @@ int MarkSilenceKernel(engine::KernelArgs& args, MarkSilenceModel* model) {
     while (ReadNext(args, 0, first, end) == 0) {
         for (int32_t* p = first; p + channels <= end; p += channels, ++frame) {
             const double m = channels == 2 ? (p[0] + p[1]) / 2.0 + 0.01 : p[0] + 0.01;
-            const double w = m - a1 * w1 - a2 * w2;
-            const double y = b0 * w + b1 * w1 + b2 * w2;
-            w2 = w1;
-            w1 = w;
-            const double s = std::fabs(y) - d1 * sPrev;
-            const double e = c0 * (s + sPrev);
-            sPrev = s;
+            const double e = envelope(std::fabs(rumble(m)));
             if (e < threshold) {
                 if (!inSilence) {
                     inSilence = true;

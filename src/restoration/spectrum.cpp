@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <new>
 
+#include "dsp/constants.h"
 #include "platform/prompter.h"
 #include "platform/settings.h"
 #include "restoration/fft.h"
@@ -62,9 +63,9 @@ bool SpectrumAnalyzer::SetBandIndex(int index) {
     RestartAverage();
     const double m = n_ - 1;
     for (int i = 0; i < n_; ++i)
-        window_[static_cast<size_t>(i)] = 0.35875 - 0.48829 * std::cos(6.2831853071796 * i / m) +
-                                          0.14128 * std::cos(12.5663706143592 * i / m) -
-                                          0.01168 * std::cos(18.8495559215388 * i / m);
+        window_[static_cast<size_t>(i)] = 0.35875 - 0.48829 * std::cos(dsp::kTwoPi * i / m) +
+                                          0.14128 * std::cos(dsp::kFourPi * i / m) -
+                                          0.01168 * std::cos(dsp::kSixPi * i / m);
     RealFftInit(n_, fftWork_.data());
     points_.assign(static_cast<size_t>(n_), SpectrumPoint{0, -96.0});
     for (int i = 0; i < n_; ++i) points_[static_cast<size_t>(i)].frequency = i * static_cast<double>(rate_) / (2.0 * n_);

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <ctime>
 
+#include "dsp/constants.h"
 #include "engine/run_state.h"
 #include "platform/prompter.h"
 #include "wavefile/block_stream.h"
@@ -12,7 +13,6 @@
 namespace korvi::restoration {
 
 namespace {
-constexpr double kTwoPi = 6.2831853071796;
 constexpr const char* kCaption = "Record";
 
 // The platform's generator reaches far beyond 32767; its high bits make the
@@ -81,7 +81,7 @@ bool GenerateTestSignal(const MakeWavesSettings& s, const std::string& path, pla
             // Zero mean within -A .. A, so even full-scale noise stays inside 16 bits.
             v = (Random15() * 6.103701895199438e-05 - 1.0) * amp;
         } else {
-            v = std::sin(kTwoPi * n * (k * n + s.frequency) / fs) * amp;
+            v = std::sin(dsp::kTwoPi * n * (k * n + s.frequency) / fs) * amp;
         }
         if (!wavefile::WriteSampleUnclipped(&file, &io, static_cast<int32_t>(v))) return fail();
     }

@@ -47,11 +47,7 @@ int ReadBlock(WaveFile& source, int historyCount, int, int32_t*& first, int32_t*
     const uint8_t* raw = s.raw.data();
     int32_t* block = buf + kBlockArea;
     const int count = static_cast<int>(got / 2);
-    for (int i = 0; i < count; ++i) {
-        int16_t v;  // samples are little-endian, as is every machine this builds for
-        std::memcpy(&v, raw + 2 * i, 2);
-        block[i] = v;
-    }
+    for (int i = 0; i < count; ++i) block[i] = dsp::LoadSample(raw + 2 * i);
     first = block;
     if (static_cast<uint64_t>(s.readPos) + kBlockBytes < s.rangeEnd) {
         s.readPos += kBlockBytes;
@@ -68,8 +64,7 @@ int ReadBlock(WaveFile& source, int historyCount, int, int32_t*& first, int32_t*
 int WriteSampleRefill(WaveFile* destination, IoInfo* info, int32_t value) {
     if (destination) {
         if (!AdvanceWriteBuffer(*destination, *info)) return 0;
-        info->pchNext[0] = static_cast<uint8_t>(value);
-        info->pchNext[1] = static_cast<uint8_t>(static_cast<uint32_t>(value) >> 8);
+        dsp::StoreSample(info->pchNext, value);
         info->pchNext += 2;
     } else {
         if (!SubmitPreviewBuffer(0)) return 0;

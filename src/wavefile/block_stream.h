@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "dsp/byte_order.h"
 #include "wavefile/wave_file.h"
 
 namespace korvi::platform {
@@ -99,8 +100,7 @@ int WriteBlock(WaveFile* destination, IoInfo* info, const int32_t* values, size_
 inline int WriteSampleUnclipped(WaveFile* destination, IoInfo* info, int32_t value) {
     if (destination) {
         if (info->pchNext >= info->pchEndWrite) return WriteSampleRefill(destination, info, value);
-        info->pchNext[0] = static_cast<uint8_t>(value);
-        info->pchNext[1] = static_cast<uint8_t>(static_cast<uint32_t>(value) >> 8);
+        dsp::StoreSample(info->pchNext, value);
         info->pchNext += 2;
     } else {
         if (gStream.pvNext >= gStream.pvEnd) return WriteSampleRefill(destination, info, value);

@@ -9,6 +9,7 @@
 #include <new>
 #include <vector>
 
+#include "dsp/byte_order.h"
 #include "wavefile/wave_file.h"
 
 namespace korvi::wavefile {
@@ -86,8 +87,8 @@ int BuildPeakFile(const std::string& wavePath, const std::string& peakPath, uint
     uint32_t inGroup = 0;
     size_t used = 0;
     auto put = [&](int16_t v) {
-        out[used++] = static_cast<uint8_t>(v);
-        out[used++] = static_cast<uint8_t>(static_cast<uint16_t>(v) >> 8);
+        dsp::StoreSample(out.data() + used, v);
+        used += 2;
         peakLevel = std::max(peakLevel, std::abs(static_cast<int>(v)));
     };
     uint64_t remaining = end - start;
@@ -97,7 +98,7 @@ int BuildPeakFile(const std::string& wavePath, const std::string& peakPath, uint
         for (size_t i = 0; i + frame <= want; i += frame) {
             for (int ch = 0; ch < channels; ++ch) {
                 const size_t at = i + 2 * static_cast<size_t>(ch);
-                const int16_t s = static_cast<int16_t>(static_cast<uint16_t>(in[at] | (in[at + 1] << 8)));
+                const int16_t s = dsp::LoadSample(in.data() + at);
                 mx[ch] = std::max(mx[ch], s);
                 mn[ch] = std::min(mn[ch], s);
             }

@@ -9,22 +9,12 @@
 #include <cstdio>
 #include <cstring>
 
+#include "dsp/byte_order.h"
+
 namespace korvi::wavefile {
-namespace {
 
-uint32_t LoadU32(const uint8_t* p) {
-    return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) | (static_cast<uint32_t>(p[2]) << 16) |
-           (static_cast<uint32_t>(p[3]) << 24);
-}
-
-void StoreU32(uint8_t* p, uint32_t v) {
-    p[0] = static_cast<uint8_t>(v);
-    p[1] = static_cast<uint8_t>(v >> 8);
-    p[2] = static_cast<uint8_t>(v >> 16);
-    p[3] = static_cast<uint8_t>(v >> 24);
-}
-
-}  // namespace
+using dsp::LoadU32;
+using dsp::StoreU32;
 
 std::unique_ptr<RiffFile> RiffFile::Open(const std::string& path, RiffAccess access, bool buffered, int* err) {
     int flags = O_CLOEXEC;

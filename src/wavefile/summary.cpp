@@ -6,6 +6,7 @@
 #include <cstring>
 #include <vector>
 
+#include "dsp/byte_order.h"
 #include "platform/file_system.h"
 #include "platform/prompter.h"
 #include "wavefile/wave_file.h"
@@ -108,7 +109,7 @@ int GetWaveInfo(platform::Prompter* prompter, const std::string& path, uint32_t&
         const uint8_t* p = block.data();
         if (channels == 1) {
             for (size_t i = 0; i + 1 < want; i += 2) {
-                const int16_t s = static_cast<int16_t>(static_cast<uint16_t>(p[i] | (p[i + 1] << 8)));
+                const int16_t s = dsp::LoadSample(p + i);
                 if (c < h) {
                     Fold(e, s);
                 } else {
@@ -120,8 +121,8 @@ int GetWaveInfo(platform::Prompter* prompter, const std::string& path, uint32_t&
             }
         } else {
             for (size_t i = 0; i + 3 < want; i += 4) {
-                const int16_t l = static_cast<int16_t>(static_cast<uint16_t>(p[i] | (p[i + 1] << 8)));
-                const int16_t r = static_cast<int16_t>(static_cast<uint16_t>(p[i + 2] | (p[i + 3] << 8)));
+                const int16_t l = dsp::LoadSample(p + i);
+                const int16_t r = dsp::LoadSample(p + i + 2);
                 if (c < h) {
                     Fold(eL, l);
                 } else {

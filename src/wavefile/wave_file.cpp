@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "dsp/byte_order.h"
 #include "platform/file_system.h"
 #include "platform/prompter.h"
 
@@ -14,37 +15,29 @@ int gSampleWidth = 2;
 
 namespace {
 
-uint16_t U16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
-uint32_t U32(const uint8_t* p) {
-    return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) | (static_cast<uint32_t>(p[2]) << 16) |
-           (static_cast<uint32_t>(p[3]) << 24);
-}
+using dsp::LoadU16;
+using dsp::LoadU32;
+using dsp::StoreU16;
+using dsp::StoreU32;
 
 PcmWaveFormat DecodeFormat(const uint8_t* b) {
     PcmWaveFormat f;
-    f.wFormatTag = U16(b);
-    f.nChannels = U16(b + 2);
-    f.nSamplesPerSec = U32(b + 4);
-    f.nAvgBytesPerSec = U32(b + 8);
-    f.nBlockAlign = U16(b + 12);
-    f.wBitsPerSample = U16(b + 14);
+    f.wFormatTag = LoadU16(b);
+    f.nChannels = LoadU16(b + 2);
+    f.nSamplesPerSec = LoadU32(b + 4);
+    f.nAvgBytesPerSec = LoadU32(b + 8);
+    f.nBlockAlign = LoadU16(b + 12);
+    f.wBitsPerSample = LoadU16(b + 14);
     return f;
 }
 
 void EncodeFormat(const PcmWaveFormat& f, uint8_t* b) {
-    auto put16 = [&](int at, uint16_t v) {
-        b[at] = static_cast<uint8_t>(v);
-        b[at + 1] = static_cast<uint8_t>(v >> 8);
-    };
-    auto put32 = [&](int at, uint32_t v) {
-        for (int i = 0; i < 4; ++i) b[at + i] = static_cast<uint8_t>(v >> (8 * i));
-    };
-    put16(0, f.wFormatTag);
-    put16(2, f.nChannels);
-    put32(4, f.nSamplesPerSec);
-    put32(8, f.nAvgBytesPerSec);
-    put16(12, f.nBlockAlign);
-    put16(14, f.wBitsPerSample);
+    StoreU16(b, f.wFormatTag);
+    StoreU16(b + 2, f.nChannels);
+    StoreU32(b + 4, f.nSamplesPerSec);
+    StoreU32(b + 8, f.nAvgBytesPerSec);
+    StoreU16(b + 12, f.nBlockAlign);
+    StoreU16(b + 14, f.wBitsPerSample);
 }
 
 // Finds "fmt " from the start of the form, reads its 16 bytes and leaves it.

@@ -10,15 +10,15 @@ using namespace korvi::test;
 
 namespace {
 
-const std::string kBatch = KORVI_BINARY_DIR "/korvi-batch";
-
 class CliAudioTest : public ::testing::Test {
 protected:
-    // Runs a shell script in the scratch directory with its own settings.
+    // Runs a bash script in the scratch directory with its own settings; $KB
+    // is korvi-batch, and the waits of kShellWaits are defined.
     int Shell(const std::string& script, std::string* out = nullptr) {
-        return RunCommand("cd '" + dir_.Path() + "' && export KORVI_CONFIG_DIR='" + dir_.Path() +
-                              "' KB='" + kBatch + "' && { " + script + " ; } 2>stderr.txt",
-                          out);
+        const std::string full = std::string(kShellWaits) + "cd " + ShellQuote(dir_.Path()) +
+                                 " && export KORVI_CONFIG_DIR=" + ShellQuote(dir_.Path()) +
+                                 " KB=" + ShellQuote(BatchPath()) + " && { " + script + "\n} 2>stderr.txt";
+        return RunCommand("bash -c " + ShellQuote(full), out);
     }
     std::string Stderr() {
         auto b = ReadAll(dir_.File("stderr.txt"));
@@ -47,8 +47,11 @@ TEST_F(CliAudioTest, RejectsIncompleteCommandLines) {
 TEST_F(CliAudioTest, RecordsWhatPlayPlays) {
     KORVI_REQUIRE_SOUND_SERVER();
     WriteWave(dir_.File("tone.wav"), 2, 44100, Tone(2.5, 44100, 2, 1000, 16000));
-    ASSERT_EQ(Shell("($KB record rec.wav --seconds 4 2>rec.txt; echo $? >rec.rc) & sleep 0.5; $KB play tone.wav; "
-                    "echo $? >play.rc; wait"),
+    // Play starts once the recorder's stream is open.
+    ASSERT_EQ(Shell("recs=$(stream_count source-outputs)\n"
+                    "($KB record rec.wav --seconds 4 2>rec.txt; echo $? >rec.rc) &\n"
+                    "wait_until 10 more_streams source-outputs $recs || { wait; exit 1; }\n"
+                    "$KB play tone.wav; echo $? >play.rc; wait"),
               0)
         << Stderr();
     MarkRealAudioRan();
@@ -69,9 +72,15 @@ TEST_F(CliAudioTest, LoopingPreviewRunsUntilInterrupted) {
     KORVI_REQUIRE_SOUND_SERVER();
     // Half a second of tone: a recording that hears it for longer heard the loop.
     WriteWave(dir_.File("tone.wav"), 1, 44100, Tone(0.5, 44100, 1, 1000, 16000));
-    ASSERT_EQ(Shell("($KB record rec.wav --mono --seconds 4 2>rec.txt) & sleep 0.5; "
-                    "$KB apply passthrough --preview --loop tone.wav & pid=$!; sleep 2.5; kill -INT $pid; "
-                    "wait $pid; echo $? >preview.rc; wait"),
+    // Interrupted once the recording has grown by two seconds (mono, 88200
+    // bytes a second) since the preview's stream opened: four loops heard.
+    ASSERT_EQ(Shell("recs=$(stream_count source-outputs) plays=$(stream_count sink-inputs)\n"
+                    "($KB record rec.wav --mono --seconds 4 2>rec.txt) &\n"
+                    "wait_until 10 more_streams source-outputs $recs || { wait; exit 1; }\n"
+                    "$KB apply passthrough --preview --loop tone.wav & pid=$!\n"
+                    "wait_until 10 more_streams sink-inputs $plays && start=$(file_size rec.wav) &&\n"
+                    "    wait_until 10 has_bytes rec.wav $((start + 176400)); heard=$?\n"
+                    "kill -INT $pid; wait $pid; echo $? >preview.rc; wait; exit $heard"),
               0)
         << Stderr();
     MarkRealAudioRan();

@@ -41,6 +41,32 @@ private:
     int fd_;
 };
 
+// Shell functions for scripts that run korvi-batch against the sound server:
+// they wait for what can be seen from outside instead of for a fixed time.
+//   wait_until SECONDS CHECK...   runs CHECK until it succeeds; fails with a
+//                                 message on stderr once SECONDS have passed
+//   stream_count sink-inputs|source-outputs   prints how many playback or
+//                                 recording streams are open
+//   more_streams KIND N           more than N streams of that kind are open
+//                                 (the test script keeps one recording open)
+//   has_bytes FILE N              FILE holds at least N bytes
+//   file_size FILE                prints FILE's size (0 while it is missing)
+// The scripts run under bash.
+inline const char* const kShellWaits = R"sh(
+wait_until() {
+    local limit=$1; shift
+    local end=$((SECONDS + limit))
+    until "$@"; do
+        if [ "$SECONDS" -ge "$end" ]; then echo "timed out after ${limit}s waiting for: $*" >&2; return 1; fi
+        sleep 0.02
+    done
+}
+stream_count() { pactl list short "$1" 2>/dev/null | wc -l; }
+more_streams() { [ "$(stream_count "$1")" -gt "$2" ]; }
+file_size() { stat -c %s "$1" 2>/dev/null || echo 0; }
+has_bytes() { [ "$(file_size "$1")" -ge "$2" ]; }
+)sh";
+
 // scripts/test.sh checks for this file: in CI these tests must not all skip.
 inline void MarkRealAudioRan() { std::ofstream(KORVI_BINARY_DIR "/audio_real_device.ran") << "ran\n"; }
 

@@ -1,18 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "support/test_support.h"
 
 using namespace korvi;
 
 namespace {
-
-const std::string kBatch = KORVI_BINARY_DIR "/korvi-batch";
-
-// Runs korvi-batch with stdin closed, stdout and stderr captured together.
-int Batch(const std::string& args, std::string& out, const std::string& configDir) {
-    out.clear();
-    return test::RunCommand("KORVI_CONFIG_DIR='" + configDir + "' " + kBatch + " " + args + " </dev/null 2>&1", &out);
-}
 
 std::string LastLine(const std::string& text) {
     auto end = text.find_last_not_of('\n');
@@ -26,13 +20,13 @@ TEST(KorviBatch, InfoPrintsOneLineOrTheFileError) {
     test::TempDir dir;
     test::WriteWave(dir.File("s.wav"), 2, 44100, test::Ramp(88200));
     std::string out;
-    EXPECT_EQ(Batch("info " + dir.File("s.wav"), out, dir.Path()), 0);
+    EXPECT_EQ(test::RunBatch("info " + dir.File("s.wav"), dir.Path(), out), 0);
     EXPECT_EQ(out, "channels=2 rate=44100 bytes=176400 ms=1000\n");
 
     test::WriteAll(dir.File("bad.wav"), {'R', 'I', 'F', 'F', 0, 0, 0, 0, 'W', 'A', 'V', 'E'});
-    EXPECT_EQ(Batch("info " + dir.File("bad.wav"), out, dir.Path()), 110);
+    EXPECT_EQ(test::RunBatch("info " + dir.File("bad.wav"), dir.Path(), out), 110);
     EXPECT_EQ(out, "File Error: ERROR: The wavefile contains a format that is not supported by Korvi\n");
-    EXPECT_EQ(Batch("info " + dir.File("none.wav"), out, dir.Path()), 108);
+    EXPECT_EQ(test::RunBatch("info " + dir.File("none.wav"), dir.Path(), out), 108);
 }
 
 TEST(KorviBatch, ApplyRunsTheEngineAndEndsWithTheResult) {
@@ -40,8 +34,8 @@ TEST(KorviBatch, ApplyRunsTheEngineAndEndsWithTheResult) {
     auto samples = test::Noise(20000, 4);
     test::WriteWave(dir.File("s.wav"), 2, 32000, samples);
     std::string out;
-    ASSERT_EQ(Batch("apply passthrough --start 400 --end 4000 " + dir.File("s.wav") + " " + dir.File("d.wav"), out,
-                    dir.Path()),
+    ASSERT_EQ(test::RunBatch("apply passthrough --start 400 --end 4000 " + dir.File("s.wav") + " " + dir.File("d.wav"),
+                             dir.Path(), out),
               0)
         << out;
     EXPECT_EQ(LastLine(out), "result=0");
@@ -57,19 +51,22 @@ TEST(KorviBatch, ApplyRunsTheEngineAndEndsWithTheResult) {
 
     // Without an answer the overwrite question is declined: not completed, file kept.
     const auto before = test::ReadAll(dir.File("d.wav"));
-    EXPECT_NE(Batch("apply passthrough " + dir.File("s.wav") + " " + dir.File("d.wav"), out, dir.Path()), 0);
+    EXPECT_NE(test::RunBatch("apply passthrough " + dir.File("s.wav") + " " + dir.File("d.wav"), dir.Path(), out), 0);
     EXPECT_NE(out.find("File exists: The destination file alreadys exists, do you want to overwrite"),
               std::string::npos);
     EXPECT_EQ(LastLine(out), "result=0");
     EXPECT_EQ(test::ReadAll(dir.File("d.wav")), before);
-    EXPECT_NE(Batch("apply passthrough --no " + dir.File("s.wav") + " " + dir.File("d.wav"), out, dir.Path()), 0);
-    EXPECT_EQ(Batch("apply passthrough --yes " + dir.File("s.wav") + " " + dir.File("d.wav"), out, dir.Path()), 0);
+    EXPECT_NE(test::RunBatch("apply passthrough --no " + dir.File("s.wav") + " " + dir.File("d.wav"), dir.Path(), out),
+              0);
+    EXPECT_EQ(test::RunBatch("apply passthrough --yes " + dir.File("s.wav") + " " + dir.File("d.wav"), dir.Path(), out),
+              0);
     EXPECT_EQ(test::ParseWave(dir.File("d.wav")).samples, samples);
 
     // Sync mode into the existing file.
-    EXPECT_EQ(Batch("apply passthrough --sync --start 0 --end 8 " + dir.File("s.wav") + " " + dir.File("d.wav"), out,
-                    dir.Path()),
-              0);
+    EXPECT_EQ(
+        test::RunBatch("apply passthrough --sync --start 0 --end 8 " + dir.File("s.wav") + " " + dir.File("d.wav"),
+                       dir.Path(), out),
+        0);
     EXPECT_EQ(test::ParseWave(dir.File("d.wav")).samples, samples);
 }
 
@@ -77,12 +74,28 @@ TEST(KorviBatch, ApplyFailuresExitNonZero) {
     test::TempDir dir;
     test::WriteWave(dir.File("s.wav"), 1, 8000, test::Ramp(100));
     std::string out;
-    EXPECT_EQ(Batch("apply passthrough " + dir.File("missing.wav") + " " + dir.File("d.wav"), out, dir.Path()), 9);
+    EXPECT_EQ(test::RunBatch("apply passthrough " + dir.File("missing.wav") + " " + dir.File("d.wav"), dir.Path(), out),
+              9);
     EXPECT_NE(out.find("Korvi32: Cannot read input WAVE file"), std::string::npos);
     EXPECT_EQ(LastLine(out), "result=9");
-    EXPECT_EQ(Batch("apply passthrough --start 1000 " + dir.File("s.wav") + " " + dir.File("d.wav"), out, dir.Path()),
+    EXPECT_EQ(test::RunBatch("apply passthrough --start 1000 " + dir.File("s.wav") + " " + dir.File("d.wav"),
+                             dir.Path(), out),
               2);
-    EXPECT_EQ(Batch("apply nosuchthing a b", out, dir.Path()), 2);
-    EXPECT_EQ(Batch("apply passthrough --values 1,x a b", out, dir.Path()), 2);
-    EXPECT_EQ(Batch("apply passthrough onlyone", out, dir.Path()), 2);
+    EXPECT_EQ(test::RunBatch("apply nosuchthing a b", dir.Path(), out), 2);
+    EXPECT_EQ(test::RunBatch("apply passthrough --values 1,x a b", dir.Path(), out), 2);
+    EXPECT_EQ(test::RunBatch("apply passthrough onlyone", dir.Path(), out), 2);
+}
+
+TEST(KorviBatch, LauncherKeepsQuotesAndSpacesInPaths) {
+    test::TempDir dir;
+    const std::string odd = dir.File("it's a dir");
+    std::filesystem::create_directories(odd);
+    test::WriteWave(odd + "/s.wav", 1, 8000, test::Ramp(8000));
+    test::BatchSetting setting;
+    setting.workDir = setting.configDir = odd;
+    std::string out;
+    EXPECT_EQ(test::RunBatch("info s.wav", setting, &out), 0) << out;
+    EXPECT_EQ(out, "channels=1 rate=8000 bytes=16000 ms=1000\n");
+    EXPECT_EQ(test::RunBatch("info " + test::ShellQuote(odd + "/s.wav"), odd, out), 0) << out;
+    EXPECT_EQ(out, "channels=1 rate=8000 bytes=16000 ms=1000\n");
 }

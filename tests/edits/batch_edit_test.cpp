@@ -9,8 +9,6 @@
 namespace korvi {
 namespace {
 
-const std::string kBatch = KORVI_BINARY_DIR "/korvi-batch";
-
 std::vector<int16_t> Samples(const std::string& path) { return test::ParseWave(path).samples; }
 std::vector<int16_t> Slice(const std::vector<int16_t>& v, size_t a, size_t b) {
     return std::vector<int16_t>(v.begin() + static_cast<long>(a), v.begin() + static_cast<long>(b));
@@ -22,13 +20,11 @@ protected:
     // Runs korvi-batch with its settings and temporary files inside the test
     // directory; stdout and stderr together in *out.
     int Run(const std::string& args, std::string* out = nullptr, const std::string& limit = "") {
-        // bash, so that ulimit -f counts 1024-byte blocks.
-        std::string cmd = "bash -c 'cd \"" + dir.Path() + "\" && " + (limit.empty() ? "" : "ulimit -f " + limit + "; ") +
-                          "KORVI_CONFIG_DIR=\"" + dir.Path() + "\" XDG_CACHE_HOME=\"" + dir.File("cache") + "\" " +
-                          kBatch + " " + args + " 2>&1'";
-        std::string local;
-        int rc = test::RunCommand(cmd, out ? out : &local);
-        return rc;
+        test::BatchSetting setting;
+        setting.workDir = setting.configDir = dir.Path();
+        setting.cacheDir = dir.File("cache");
+        setting.fileLimit = limit;
+        return test::RunBatch(args, setting, out);
     }
     std::vector<std::string> CacheFiles() {
         std::vector<std::string> out;

@@ -246,17 +246,17 @@ TEST(ChangeSpeedBatch, AppliesValuesAndWarnsAfterASyncRun) {
     const auto in = test::Noise(2000, 9);
     test::WriteWave(dir.File("s.wav"), 1, 44100, in);
     std::string out;
-    ASSERT_EQ(test::Batch("apply change-speed --values 10000,10000 " + dir.File("s.wav") + " " + dir.File("d.wav"),
-                          out, dir.Path()),
+    ASSERT_EQ(test::RunBatch("apply change-speed --values 10000,10000 " + dir.File("s.wav") + " " + dir.File("d.wav"),
+                             dir.Path(), out),
               0)
         << out;
     EXPECT_EQ(out.find("Caution!"), std::string::npos);
     EXPECT_EQ(test::ParseWave(dir.File("d.wav")).samples.size(), 1001u);
 
-    ASSERT_EQ(test::Batch("apply change-speed --sync --values -5000,-5000 " + dir.File("s.wav") + " " +
-                              dir.File("d.wav"),
-                          out, dir.Path()),
-              0)
+    ASSERT_EQ(
+        test::RunBatch("apply change-speed --sync --values -5000,-5000 " + dir.File("s.wav") + " " + dir.File("d.wav"),
+                       dir.Path(), out),
+        0)
         << out;
     EXPECT_NE(out.find("Korvi32: Caution!  The Pitch Change operation has changed the length"), std::string::npos)
         << out;

@@ -318,15 +318,15 @@ TEST(ReverbBatch, ValuesAndStoredPresets) {
     std::vector<int16_t> expect;
     for (int16_t v : in) expect.push_back(static_cast<int16_t>(v < 0 ? v + 1 : v));
     std::string out;
-    ASSERT_EQ(test::Batch("apply reverb --presets-file " + dir.File("p.ini") + " --preset Dry " + dir.File("s.wav") +
-                              " " + dir.File("a.wav"),
-                          out, dir.Path()),
+    ASSERT_EQ(test::RunBatch("apply reverb --presets-file " + dir.File("p.ini") + " --preset Dry " + dir.File("s.wav") +
+                                 " " + dir.File("a.wav"),
+                             dir.Path(), out),
               0)
         << out;
     EXPECT_EQ(test::ParseWave(dir.File("a.wav")).samples, expect);
-    ASSERT_EQ(test::Batch("apply reverb --values 0,90,3 " + dir.File("s.wav") + " " + dir.File("b.wav"), out,
-                          dir.Path()),
-              0)
+    ASSERT_EQ(
+        test::RunBatch("apply reverb --values 0,90,3 " + dir.File("s.wav") + " " + dir.File("b.wav"), dir.Path(), out),
+        0)
         << out;
     EXPECT_EQ(test::ParseWave(dir.File("b.wav")).samples, expect);
 }

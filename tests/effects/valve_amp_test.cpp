@@ -325,8 +325,8 @@ TEST(ValveBatch, UsesTheRecordAsGiven) {
     const auto in = test::Noise(5000, 61, 10000);
     test::WriteWave(dir.File("s.wav"), 1, 44100, in);
     std::string out;
-    ASSERT_EQ(test::Batch("apply valve --values 60,80,-20,90,3,2 " + dir.File("s.wav") + " " + dir.File("d.wav"), out,
-                          dir.Path()),
+    ASSERT_EQ(test::RunBatch("apply valve --values 60,80,-20,90,3,2 " + dir.File("s.wav") + " " + dir.File("d.wav"),
+                             dir.Path(), out),
               0)
         << out;
     EXPECT_EQ(test::ParseWave(dir.File("d.wav")).samples,

@@ -144,3 +144,28 @@ TEST(FileSystem, RenameAcrossFileSystemsIsReportedAsSuch) {
     EXPECT_TRUE(FileExists(disk.File("x")));
     (void)onDisk;
 }
+
+TEST(FileSystem, SameFileComparesTheFileNotItsName) {
+    test::TempDir dir;
+    const std::string a = dir.File("a.wav");
+    test::WriteAll(a, {1, 2});
+    test::WriteAll(dir.File("b.wav"), {1, 2});
+    ASSERT_EQ(::link(a.c_str(), dir.File("hard.wav").c_str()), 0);
+    ASSERT_EQ(::symlink(a.c_str(), dir.File("soft.wav").c_str()), 0);
+    const struct {
+        std::string other;
+        bool same;
+    } cases[] = {
+        {a, true},
+        {dir.Path() + "/./a.wav", true},
+        {dir.File("hard.wav"), true},
+        {dir.File("soft.wav"), true},
+        {dir.File("b.wav"), false},     // equal contents, another file
+        {dir.File("none.wav"), false},  // nothing to compare with
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(SameFile(a, c.other), c.same) << c.other;
+        EXPECT_EQ(SameFile(c.other, a), c.same) << c.other;
+    }
+    EXPECT_FALSE(SameFile(dir.File("none.wav"), dir.File("none.wav")));
+}

@@ -381,10 +381,13 @@ TEST(ClassicFilters, BatchUsesTheDialogsValues) {
         const std::string text = "[LowPassSet]\nDefault=300,0,2,0,0,0,0,0,0,0, 0\n[AveragingSet]\nDefault=4,0,0,0,0,0,0,0,0,0, 0\n";
         return std::vector<uint8_t>(text.begin(), text.end());
     }());
-    const std::string batch = "KORVI_CONFIG_DIR=" + dir.Path() + " " + KORVI_BINARY_DIR + "/korvi-batch";
+    test::BatchSetting setting;
+    setting.configDir = dir.Path();
+    setting.discardStderr = true;
     auto run = [&](const std::string& args) {
-        EXPECT_EQ(test::RunCommand(batch + " apply " + args + " --yes --presets-file " + dir.File("p.ini") + " " +
-                                   dir.File("s.wav") + " " + dir.File("d.wav") + " 2>/dev/null"),
+        EXPECT_EQ(test::RunBatch("apply " + args + " --yes --presets-file " + dir.File("p.ini") + " " +
+                                     dir.File("s.wav") + " " + dir.File("d.wav"),
+                                 setting),
                   0)
             << args;
         return Widen(test::ParseWave(dir.File("d.wav")).samples);

@@ -351,10 +351,12 @@ TEST(HarmonicReject, BatchKeepResidue) {
     test::TempDir dir;
     auto x = Hum(5000, 1, 44100, 60, 4);
     test::WriteWave(dir.File("s.wav"), 1, 44100, x);
-    const std::string batch = "KORVI_CONFIG_DIR=" + dir.Path() + " " + KORVI_BINARY_DIR + "/korvi-batch";
-    ASSERT_EQ(test::RunCommand(batch + " apply harmonic-reject --values 60,30,200,0 --keep-residue " +
-                               dir.File("s.wav") + " " + dir.File("d.wav") + " 2>/dev/null"),
-              0);
+    std::string log;
+    ASSERT_EQ(test::RunBatch("apply harmonic-reject --values 60,30,200,0 --keep-residue " + dir.File("s.wav") + " " +
+                                 dir.File("d.wav"),
+                             dir.Path(), log),
+              0)
+        << log;
     auto out = test::ParseWave(dir.File("d.wav"));
     ASSERT_TRUE(out.ok);
     auto ref = Reference(x, 1, 44100, [](size_t) { return Setting{60, 30, 200, 0}; }, true);

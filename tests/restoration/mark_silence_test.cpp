@@ -223,17 +223,15 @@ TEST(MarkSilence, BatchPrintsMarkerPositions) {
     const uint32_t fs = 8000;
     const auto x = Build({{1, true}, {4, false}, {1, true}, {2, false}, {1, true}}, fs, 2);
     test::WriteWave(dir.File("s.wav"), 2, fs, x);
-    const std::string batch = "KORVI_CONFIG_DIR=" + dir.Path() + " " + KORVI_BINARY_DIR + "/korvi-batch";
+    test::BatchSetting setting;
+    setting.configDir = dir.Path();
+    setting.discardStderr = true;
     std::string out;
-    ASSERT_EQ(test::RunCommand(batch + " apply mark-silence --values -40,15 " + dir.File("s.wav") + " 2>/dev/null",
-                               &out),
-              0);
+    ASSERT_EQ(test::RunBatch("apply mark-silence --values -40,15 " + dir.File("s.wav"), setting, &out), 0);
     std::string expected;
     for (uint32_t p : ReferenceMarkers(x, 2, fs, -40, 15)) expected += std::to_string(p) + "\n";
     EXPECT_EQ(out, expected);
     EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 2);
     // Nothing is written, so no destination is taken.
-    EXPECT_EQ(test::RunCommand(batch + " apply mark-silence " + dir.File("s.wav") + " " + dir.File("d.wav") +
-                               " 2>/dev/null"),
-              2);
+    EXPECT_EQ(test::RunBatch("apply mark-silence " + dir.File("s.wav") + " " + dir.File("d.wav"), setting), 2);
 }

@@ -193,20 +193,23 @@ TEST(TestSignals, FailuresAreReported) {
 
 TEST(TestSignals, BatchMakeWaves) {
     test::TempDir dir;
-    const std::string batch = std::string(KORVI_BINARY_DIR) + "/korvi-batch";
-    ASSERT_EQ(test::RunCommand(batch + " make-waves " + dir.File("d.wav")), 0);
+    test::BatchSetting setting;
+    setting.configDir = dir.Path();
+    setting.discardStderr = true;
+    ASSERT_EQ(test::RunBatch("make-waves " + dir.File("d.wav"), setting), 0);
     auto w = test::ParseWave(dir.File("d.wav"));
     ASSERT_TRUE(w.ok);
     EXPECT_EQ(w.samples.size(), 220500u);
     EXPECT_EQ(*std::max_element(w.samples.begin(), w.samples.end()), 10360);
 
-    ASSERT_EQ(test::RunCommand(batch + " make-waves --freq 100 --length 2 --amp -6 --shape square --sweep 10000 " +
-                               dir.File("s.wav")),
-              0);
+    ASSERT_EQ(
+        test::RunBatch("make-waves --freq 100 --length 2 --amp -6 --shape square --sweep 10000 " + dir.File("s.wav"),
+                       setting),
+        0);
     w = test::ParseWave(dir.File("s.wav"));
     ASSERT_EQ(w.samples.size(), 88200u);
     EXPECT_EQ(std::abs(static_cast<int>(w.samples[0])), 16422);  // -6 dB
 
-    EXPECT_NE(test::RunCommand(batch + " make-waves --amp 3 " + dir.File("x.wav") + " 2>/dev/null"), 0);
-    EXPECT_NE(test::RunCommand(batch + " make-waves --shape triangle " + dir.File("x.wav") + " 2>/dev/null"), 0);
+    EXPECT_NE(test::RunBatch("make-waves --amp 3 " + dir.File("x.wav"), setting), 0);
+    EXPECT_NE(test::RunBatch("make-waves --shape triangle " + dir.File("x.wav"), setting), 0);
 }

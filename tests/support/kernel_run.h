@@ -106,16 +106,4 @@ inline int Store(double v) {
     return static_cast<int>(v);
 }
 
-// Launchers of korvi-batch with a private config directory; stdout and stderr together.
-const std::string kKorviBatch = KORVI_BINARY_DIR "/korvi-batch";
-const std::string kBatchTool = kKorviBatch;
-inline int RunBatch(const std::string& args, const std::string& configDir, std::string& out) {
-    out.clear();
-    return RunCommand("KORVI_CONFIG_DIR='" + configDir + "' '" + kKorviBatch + "' " + args + " </dev/null 2>&1", &out);
-}
-inline int Batch(const std::string& args, std::string& out, const std::string& configDir) {
-    out.clear();
-    return RunCommand("KORVI_CONFIG_DIR='" + configDir + "' " + kBatchTool + " " + args + " </dev/null 2>&1", &out);
-}
-
 }  // namespace korvi::test

@@ -149,4 +149,35 @@ int RunCommand(const std::string& command, std::string* output) {
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
+std::string ShellQuote(const std::string& text) {
+    std::string quoted = "'";
+    for (char c : text) {
+        if (c == '\'')
+            quoted += "'\\''";
+        else
+            quoted += c;
+    }
+    return quoted + "'";
+}
+
+std::string BatchPath() { return KORVI_BINARY_DIR "/korvi-batch"; }
+
+int RunBatch(const std::string& args, const BatchSetting& setting, std::string* output) {
+    std::string script;
+    if (!setting.workDir.empty()) script += "cd " + ShellQuote(setting.workDir) + " && ";
+    if (!setting.fileLimit.empty()) script += "ulimit -f " + setting.fileLimit + " && ";
+    if (!setting.configDir.empty()) script += "KORVI_CONFIG_DIR=" + ShellQuote(setting.configDir) + " ";
+    if (!setting.cacheDir.empty()) script += "XDG_CACHE_HOME=" + ShellQuote(setting.cacheDir) + " ";
+    script += ShellQuote(BatchPath()) + " " + args + " </dev/null" + (setting.discardStderr ? " 2>/dev/null" : " 2>&1");
+    if (output) output->clear();
+    // bash, whose ulimit -f counts 1024-byte blocks wherever it runs.
+    return RunCommand("bash -c " + ShellQuote(script), output);
+}
+
+int RunBatch(const std::string& args, const std::string& configDir, std::string& out) {
+    BatchSetting setting;
+    setting.configDir = configDir;
+    return RunBatch(args, setting, &out);
+}
+
 }  // namespace korvi::test

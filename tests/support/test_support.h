@@ -51,4 +51,28 @@ std::vector<int16_t> Noise(size_t count, uint32_t seed, int amplitude = 20000);
 // Runs a shell command, returning its exit status and standard output.
 int RunCommand(const std::string& command, std::string* output = nullptr);
 
+// text in single quotes for the shell, with any quote inside it kept.
+std::string ShellQuote(const std::string& text);
+
+// The korvi-batch built with these tests.
+std::string BatchPath();
+
+// How RunBatch starts korvi-batch; empty fields leave that part of the
+// caller's environment as it is.
+struct BatchSetting {
+    std::string configDir;       // KORVI_CONFIG_DIR: settings and presets
+    std::string cacheDir;        // XDG_CACHE_HOME: temporary files
+    std::string workDir;         // the working directory
+    std::string fileLimit;       // ulimit -f, in 1024-byte blocks
+    bool discardStderr = false;  // *output then holds standard output alone
+};
+
+// Runs korvi-batch with args (words as the shell splits them, quoted by the
+// caller where needed) and standard input closed. Returns its exit status;
+// standard output and standard error together in *output, which is cleared
+// first.
+int RunBatch(const std::string& args, const BatchSetting& setting, std::string* output = nullptr);
+// The usual case: a private settings directory, all output in out.
+int RunBatch(const std::string& args, const std::string& configDir, std::string& out);
+
 }  // namespace korvi::test

@@ -47,10 +47,11 @@ TEST(Layers, TableCoversEveryFolderAndOnlyLooksUp) {
             EXPECT_TRUE(above.count(use)) << layer.name << " uses " << use << ", which does not stand above it";
         EXPECT_TRUE(above.insert(layer.name).second) << layer.name << " is listed twice";
     }
-    for (const auto& entry : fs::directory_iterator(kSrc))
-        if (entry.is_directory())
-            EXPECT_TRUE(above.count(entry.path().filename().string()))
-                << entry.path().filename() << " has no line in src/README.md";
+    for (const auto& entry : fs::directory_iterator(kSrc)) {
+        if (!entry.is_directory()) continue;
+        EXPECT_TRUE(above.count(entry.path().filename().string()))
+            << entry.path().filename() << " has no line in src/README.md";
+    }
 }
 
 TEST(Layers, EveryIncludeIsAllowed) {

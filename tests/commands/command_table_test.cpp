@@ -35,16 +35,22 @@ TEST(CommandTable, IdentifiersKeysAndPlacesAreConsistent) {
             }
     // Without a document window only application commands are offered.
     for (const auto& menu : ApplicationMenus())
-        for (const auto& item : menu.items)
-            if (item.id > 0) EXPECT_FALSE(FindCommand(item.id)->needsDocument) << item.id;
+        for (const auto& item : menu.items) {
+            if (item.id > 0) {
+                EXPECT_FALSE(FindCommand(item.id)->needsDocument) << item.id;
+            }
+        }
     // Every command with a menu text has its place in a menu or the context menu.
     std::set<int> inContext;
     for (const auto& item : ContextMenu()) {
         EXPECT_TRUE(known(item.id)) << item.text;
         inContext.insert(item.id);
     }
-    for (const auto& c : Commands())
-        if (*c.menuText) EXPECT_TRUE(inMenus.count(c.id) || inContext.count(c.id)) << c.menuText;
+    for (const auto& c : Commands()) {
+        if (*c.menuText) {
+            EXPECT_TRUE(inMenus.count(c.id) || inContext.count(c.id)) << c.menuText;
+        }
+    }
     for (auto bar : {Toolbar::File, Toolbar::Filter, Toolbar::Play})
         for (int id : ToolbarButtons(bar))
             if (id != kSeparator) {

@@ -74,7 +74,8 @@ void PrepareTempDirectory() {
     platform::SetTempDirectory(dir);
 }
 
-int Done(int ok) { return ok ? 0 : 1; }
+// Exit status 0 only for an edit that was carried out.
+int Done(edits::EditResult rc) { return rc == edits::kEditOk ? 0 : 1; }
 
 int Normalize(platform::Prompter& prompter, const std::string& file, uint32_t start, uint32_t end) {
     uint32_t bytes = 0, rate = 0;

@@ -73,7 +73,7 @@ int CUndoJournal::Record(platform::Prompter& prompter, int kind, uint32_t start,
     } else {
         e.snapshot = platform::MakeTempName(prompter);
         if (e.snapshot.empty()) return 0;
-        if (!edits::WaveCopyRange(prompter, file, e.snapshot, start, end, 0, 0) ||
+        if (edits::WaveCopyRange(prompter, file, e.snapshot, start, end, 0, 0) != edits::kEditOk ||
             wavefile::GetWaveInfo(nullptr, e.snapshot, bytes, channels, rate) != wavefile::kWaveOk) {
             platform::DeleteFile(e.snapshot);
             return 0;
@@ -99,12 +99,12 @@ bool CUndoJournal::Undo(platform::Prompter& prompter, int index, UndoEntry* done
     bool ok = false;
     switch (e.kind) {
     case kUndoCut:
-        ok = edits::WaveInsertFile(prompter, e.file, e.start, e.snapshot) == 1;
+        ok = edits::WaveInsertFile(prompter, e.file, e.start, e.snapshot) == edits::kEditOk;
         if (!ok)
             prompter.Message("Error restoring cut wavefile, source may be corupt", "Undo", platform::Icon::Warning);
         break;
-    case kUndoPasteInsert: ok = edits::WaveCutRange(prompter, e.file, e.start, e.end) == 1; break;
-    default: ok = edits::WaveCopyRange(prompter, e.snapshot, e.file, 0, 0, e.start, e.end) == 1; break;
+    case kUndoPasteInsert: ok = edits::WaveCutRange(prompter, e.file, e.start, e.end) == edits::kEditOk; break;
+    default: ok = edits::WaveCopyRange(prompter, e.snapshot, e.file, 0, 0, e.start, e.end) == edits::kEditOk; break;
     }
     if (ok || e.snapshot.empty()) Remove(static_cast<size_t>(index));
     if (done) *done = e;

@@ -78,7 +78,7 @@ TEST(KorviBatch, ApplyFailuresExitNonZero) {
     test::WriteWave(dir.File("s.wav"), 1, 8000, test::Ramp(100));
     std::string out;
     EXPECT_EQ(Batch("apply passthrough " + dir.File("missing.wav") + " " + dir.File("d.wav"), out, dir.Path()), 9);
-    EXPECT_NE(out.find("Korvi32: Cannot read input WAVE file"), std::string::npos);
+    EXPECT_NE(out.find("File Error: ERROR: Cannot open the file."), std::string::npos);
     EXPECT_EQ(LastLine(out), "result=9");
     EXPECT_EQ(Batch("apply passthrough --start 1000 " + dir.File("s.wav") + " " + dir.File("d.wav"), out, dir.Path()),
               2);

@@ -10,6 +10,7 @@
 #include "engine/kernels.h"
 #include "engine/preview.h"
 #include "engine/progress.h"
+#include "engine/run_messages.h"
 #include "platform/event_loop.h"
 #include "platform/file_system.h"
 #include "platform/prompter.h"
@@ -25,7 +26,6 @@ using wavefile::gStream;
 
 namespace {
 
-constexpr const char* kCaption = "Korvi32";
 constexpr size_t kScratchBytes = 65568;
 
 bool SameFile(const std::string& a, const std::string& b) {
@@ -59,7 +59,7 @@ public:
         gRun.busy = 0;
         gRun.services = nullptr;
     }
-    void Message(const std::string& text) { services_.prompter.Message(text, kCaption, Icon::Warning); }
+    void Message(RunMessage id) { ShowRunMessage(services_.prompter, id); }
 
     wavefile::WaveFile source;
     wavefile::WaveFile destination;
@@ -94,12 +94,12 @@ int RunFilter(Services& services, const std::string& sourcePath, const std::stri
         gStream.samples.assign(wavefile::kSampleBufferInts, 0);
         gRun.scratch.assign(kScratchBytes, 0);
     } catch (const std::bad_alloc&) {
-        run.Message("Cannot Allocate global memory");
+        run.Message(kRunMsgNoMemory);
         return kRunNoMemory;
     }
 
     if (wavefile::OpenWaveFile(sourcePath, run.source, wavefile::WaveAccess::Read) != wavefile::kWaveOk) {
-        if (!gStream.cancel) run.Message("Cannot read input WAVE file");
+        if (!gStream.cancel) run.Message(kRunMsgCannotReadInput);
         return kRunSourceFailed;
     }
 
@@ -107,26 +107,21 @@ int RunFilter(Services& services, const std::string& sourcePath, const std::stri
     if (toFile && platform::FileExists(destinationPath)) {
         // Writing over the source would destroy the very samples being read.
         if (SameFile(sourcePath, destinationPath)) {
-            run.Message("The destination file is the source file. Choose another destination file.");
+            run.Message(kRunMsgOntoItself);
             return kRunWriteFailed;
         }
-        if (!gRun.sync) {
-            char text[4096];
-            std::snprintf(text, sizeof text, "The destination file alreadys exists, do you want to overwrite %s",
-                          destinationPath.c_str());
-            if (services.prompter.Ask(text, "File exists", Buttons::YesNo, Icon::Question) != Answer::Yes)
-                return kRunOk;
-        }
+        if (!gRun.sync && AskRunQuestion(services.prompter, kRunMsgOverwrite, destinationPath) != Answer::Yes)
+            return kRunOk;
     }
 
     const bool sourceStereo = run.source.format.nChannels == 2;
     const int mode = gRun.channelMode;
     if (!sourceStereo && mode != kMonoToMono && mode != kMonoToStereo) {
-        run.Message("File is a mono file. Stereo input required for selected conversion");
+        run.Message(kRunMsgNeedsStereo);
         return kRunNeedsStereo;
     }
     if (sourceStereo && (mode == kMonoToMono || mode == kMonoToStereo)) {
-        run.Message("File is a stereo file. Mono input is required for selected conversion");
+        run.Message(kRunMsgNeedsMono);
         return kRunNeedsMono;
     }
     gRun.stereo = sourceStereo ? 1 : 0;
@@ -148,7 +143,7 @@ int RunFilter(Services& services, const std::string& sourcePath, const std::stri
         int createMode = gRun.sync ? wavefile::kCreateOverwrite : wavefile::kCreateNew;
         if (wavefile::CreateWaveFile(&services.prompter, destinationPath, destFormat, run.destination, createMode) !=
             wavefile::kWaveOk) {
-            run.Message("Cannot write output WAVE file");
+            run.Message(kRunMsgCannotWriteOutput);
             return kRunWriteFailed;
         }
         existingBytes = run.destination.data.cksize;
@@ -160,20 +155,17 @@ int RunFilter(Services& services, const std::string& sourcePath, const std::stri
                 if (end > d) grows = true;
             } else {
                 if (d < 4) return kRunOk;
-                if (services.prompter.Ask("Destination file is not long enough for sync mode writing, Do you want to "
-                                          "append to the end of the file?",
-                                          "Sync mode", Buttons::YesNo, Icon::Question) != Answer::Yes)
-                    return kRunOk;
+                if (AskRunQuestion(services.prompter, kRunMsgSyncAppend) != Answer::Yes) return kRunOk;
                 target += d;
                 grows = true;
             }
             if (run.destination.io->Seek(static_cast<int64_t>(target), SEEK_SET) < 0) {
-                run.Message("Error seeking to starting sample inf wave file");
+                run.Message(kRunMsgSeekFailed);
                 return kRunSeekFailed;
             }
         }
         if (run.destination.io->GetInfo(io) != wavefile::kRiffOk) {
-            run.Message("Unknown error");
+            run.Message(kRunMsgUnknown);
             return kRunNoBuffer;
         }
     }
@@ -182,7 +174,7 @@ int RunFilter(Services& services, const std::string& sourcePath, const std::stri
     const uint32_t sourceBytes = run.source.data.cksize;
     if (start >= sourceBytes ||
         run.source.io->Seek(static_cast<int64_t>(run.source.data.dwDataOffset + start), SEEK_SET) < 0) {
-        run.Message("Error seeking to starting sample inf wave file");
+        run.Message(kRunMsgSeekFailed);
         return kRunSeekFailed;
     }
     gStream.readPos = start;
@@ -213,16 +205,16 @@ int RunFilter(Services& services, const std::string& sourcePath, const std::stri
         if (written > existingBytes) grows = true;
         if (!completed && !gStream.cancel) {
             wavefile::SalvageWaveFile(run.destination, existingBytes);
-            run.Message("Cannot write output WAVE file");
+            run.Message(kRunMsgCannotWriteOutput);
             return kRunWriteFailed;
         }
         if (wavefile::FinishWaveFile(run.destination, grows) != wavefile::kWaveOk) {
             wavefile::SalvageWaveFile(run.destination, existingBytes);
-            run.Message("Cannot write output WAVE file");
+            run.Message(kRunMsgCannotWriteOutput);
             return kRunWriteFailed;
         }
         if (run.destination.Close() != 0) {
-            run.Message("Cannot write output WAVE file");
+            run.Message(kRunMsgCannotWriteOutput);
             return kRunWriteFailed;
         }
         gRun.completed = !gStream.cancel;

@@ -391,7 +391,8 @@ bool EditCommands::FadeOk(FadeModel& model) {
 void EditCommands::Undo(int index) {
     UndoEntry e;
     if (!doc_.m_undo.Entry(index)) return;
-    doc_.m_undo.Undo(Prompter(), index, &e);
+    // A failed undo has been reported; the pane shows the file as it is either way.
+    (void)doc_.m_undo.Undo(Prompter(), index, &e);
     view::CWavePane& pane = view_.Pane(e.side);
     uint32_t viewEnd = pane.ViewEnd();
     if (e.kind == kUndoCut) viewEnd += e.end - e.start;

@@ -97,7 +97,7 @@ int OpenDirect(const std::string& path, WaveFile& f, WaveAccess access) {
     if (rc != kWaveOk) return rc;
     auto io = RiffFile::Open(path, access == WaveAccess::Read ? RiffAccess::Read : RiffAccess::ReadWrite, false);
     if (!io) {
-        f.Close();
+        (void)f.Close();  // read only so far: nothing to lose
         return kWaveCannotOpen;
     }
     f.io = std::move(io);
@@ -144,12 +144,14 @@ struct Destination {
 
     // A file this edit created goes again; an existing one loses what was
     // appended past its old end (its header never described those bytes).
+    // Best effort: the edit is failing and says so; bytes that stay past the
+    // old end are outside the data the header describes.
     void Abandon() {
-        file.Close();
+        (void)file.Close();
         if (created) {
             platform::DeleteFile(path);
         } else if (auto len = platform::FileSize(path); len && *len > originalLength) {
-            platform::TruncateFile(path, originalLength);
+            (void)platform::TruncateFile(path, originalLength);
         }
     }
 };

@@ -50,11 +50,12 @@ public:
         gRun.scratch = {};
         gStream.pvNext = gStream.pvEnd = nullptr;
         // A destination given up early still gets sizes that match its data.
+        // Best effort: every way here that matters has already been reported.
         if (destination.IsOpen()) {
-            wavefile::FinishWaveFile(destination, false);
-            destination.Close();
+            (void)wavefile::FinishWaveFile(destination, false);
+            (void)destination.Close();
         }
-        if (source.IsOpen()) source.Close();
+        if (source.IsOpen()) (void)source.Close();  // read only: nothing to lose
         gRun.keepResidue = 0;
         gRun.busy = 0;
         gRun.services = nullptr;
@@ -199,17 +200,18 @@ int RunFilter(Services& services, const std::string& sourcePath, const std::stri
     if (toFile) {
         // Whatever ended the run, the destination is left with sizes that match its data.
         io.dirty = true;
-        run.destination.io->SetInfo(io);
+        (void)run.destination.io->SetInfo(io);  // buffered, so it cannot fail
         uint64_t written = run.destination.io->Tell() - run.destination.data.dwDataOffset;
         gRun.producedBytes = run.destination.io->Tell() - before;
         if (written > existingBytes) grows = true;
+        // Salvage is best effort on the way to reporting the failure.
         if (!completed && !gStream.cancel) {
-            wavefile::SalvageWaveFile(run.destination, existingBytes);
+            (void)wavefile::SalvageWaveFile(run.destination, existingBytes);
             run.Message(kRunMsgCannotWriteOutput);
             return kRunWriteFailed;
         }
         if (wavefile::FinishWaveFile(run.destination, grows) != wavefile::kWaveOk) {
-            wavefile::SalvageWaveFile(run.destination, existingBytes);
+            (void)wavefile::SalvageWaveFile(run.destination, existingBytes);
             run.Message(kRunMsgCannotWriteOutput);
             return kRunWriteFailed;
         }
@@ -219,7 +221,7 @@ int RunFilter(Services& services, const std::string& sourcePath, const std::stri
         }
         gRun.completed = !gStream.cancel;
     } else if (run.previewOpen && !gStream.cancel) {
-        wavefile::SubmitPreviewBuffer(1);
+        (void)wavefile::SubmitPreviewBuffer(1);  // 0 once the last buffer is queued: not a failure
         while (gAudioState == kAudioPlaying && !gStream.cancel) services.loop.DispatchOne();
         gRun.completed = !gStream.cancel;
     } else if (!toFile && !preview) {

@@ -1,5 +1,7 @@
 // Runs one operation over the source range into a new or existing destination,
 // or into the preview output.
+// Results in this layer: RunResult codes (0 = kRunOk), printed by korvi-batch as
+// result=N; the messages that go with them are in run_messages.h.
 #pragma once
 #include <string>
 
@@ -20,7 +22,7 @@ enum RunResult : int {
 };
 
 // An empty destination path (every preview) or type 27 means no destination file.
-int RunFilter(Services& services, const std::string& sourcePath, const std::string& destinationPath, bool preview,
+[[nodiscard]] int RunFilter(Services& services, const std::string& sourcePath, const std::string& destinationPath, bool preview,
               int type, void* opData = nullptr);
 
 // What the view's run command does, for a source/destination pair without a
@@ -38,6 +40,6 @@ struct RunRequest {
     std::string destination;
     void* opData = nullptr;
 };
-int RunOperationOnFiles(Services& services, const RunRequest& request);
+[[nodiscard]] int RunOperationOnFiles(Services& services, const RunRequest& request);
 
 }  // namespace korvi::engine

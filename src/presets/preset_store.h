@@ -21,12 +21,12 @@ void SetPresetsFilePath(const std::string& path);
 
 // Parses a stored value: eleven integers when the text is longer than 10
 // characters; false (values untouched) otherwise or when malformed.
-bool ParsePresetValue(const std::string& text, PresetValues& values);
+[[nodiscard]] bool ParsePresetValue(const std::string& text, PresetValues& values);
 std::string FormatPresetValue(const PresetValues& values, bool blankBeforeLast);
 
 // Reads one named record from a section ("Set" already appended). False when
 // the key is absent or its value cannot be parsed.
-bool ReadPresetRecord(const std::string& file, const std::string& section, const std::string& name,
+[[nodiscard]] bool ReadPresetRecord(const std::string& file, const std::string& section, const std::string& name,
                       PresetValues& values);
 
 // Where a loaded preset's eleven values go; a null target skips that value.

@@ -236,7 +236,7 @@ TEST_F(EditFailures, CrossfadeReportsADestinationThatCannotBeRead) {
     platform::QueueEventLoop loop;
     ScopedEditHost host({&loop, nullptr});
     // At the first block, the destination loses everything after that block.
-    loop.Post([this] { platform::TruncateFile(File("dst"), 44 + 8192); });
+    loop.Post([this] { ASSERT_TRUE(platform::TruncateFile(File("dst"), 44 + 8192)); });
     EXPECT_EQ(kEditFailed, WaveCrossfade(prompter, File("src"), File("dst"), 0, 0, 0, 0, 50, 50, 50, 50, kFadeLinear,
                                          false, nullptr));
     ASSERT_EQ(1u, prompter.Records().size());

@@ -175,6 +175,20 @@ TEST_F(EditFailures, InterpolatingTooLongAGapIsRefusedWithTheCommandsText) {
     EXPECT_EQ(before, test::ReadAll(File("long")));
 }
 
+// Paths go into the message texts as they are, even when they look like the
+// texts' own place holders.
+TEST_F(EditFailures, PathsInMessagesAreTakenLiterally) {
+    const std::string target = dir.File("t%2.wav"), inserted = dir.File("i%1.wav");
+    WriteWave(target, 2, 8000, test::Ramp(40));
+    WriteWave(inserted, 1, 8000, test::Ramp(8));
+    EXPECT_EQ(kEditFailed, WaveInsertFile(prompter, target, 0, inserted));
+    ASSERT_EQ(1u, prompter.Messages().size());
+    EXPECT_EQ("The file " + inserted + " cannot be inserted into " + target +
+                  ": the files do not have the same number of channels and sample rate.",
+              prompter.Messages()[0].text);
+    EXPECT_EQ("Insert wave", prompter.Messages()[0].caption);
+}
+
 // A full disk under every edit that grows a file: the write error once, and
 // the destination as it was (a new one not left behind).
 TEST_F(EditFailures, FullDiskUnderGrowingEdits) {

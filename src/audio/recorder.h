@@ -39,7 +39,7 @@ void StopRecording();
 uint32_t GetRecordPosition();
 // Asks the input device whether it can record the format; non-zero (with a
 // message) when it cannot.
-int QueryRecordFormat(platform::Prompter& prompter, const wavefile::PcmWaveFormat& format);
+[[nodiscard]] int QueryRecordFormat(platform::Prompter& prompter, const wavefile::PcmWaveFormat& format);
 
 bool RecordingOpen();
 // Bytes in the data chunk so far, including a take recorded before an append.

@@ -64,8 +64,8 @@ bool CancelRequested() {
     return gStream.cancel != 0;
 }
 
-// A source that cannot be opened as a wave file: the wave layer's message.
-EditResult SourceFailed(Prompter& prompter, int code) {
+// A file that cannot be opened as a wave file: the wave layer's message.
+EditResult OpenFailed(Prompter& prompter, int code) {
     ReportWaveFileError(prompter, code);
     return kEditFailed;
 }
@@ -311,7 +311,7 @@ EditResult WaveCopyRange(Prompter& prompter, const std::string& src, const std::
     auto buf = Allocate(kEditTransferBytes);
     if (!buf) return Fail(prompter, kMsgCopyNoMemory);
     WaveFile in;
-    if (int rc = OpenDirect(src, in, WaveAccess::Read); rc != kWaveOk) return SourceFailed(prompter, rc);
+    if (int rc = OpenDirect(src, in, WaveAccess::Read); rc != kWaveOk) return OpenFailed(prompter, rc);
     return TransferRange(prompter, in, dst, srcStart, srcEnd, dstStart, dstEnd, buf.get(),
                          [&](WaveFile& out, uint64_t from, uint64_t to, size_t n, uint64_t) {
                              if (!ReadAt(in, from, buf.get(), n)) return kPieceReadFailed;
@@ -326,7 +326,7 @@ EditResult WaveCutRange(Prompter& prompter, const std::string& path, uint32_t st
     EditScope scope;
     if (end < start) return Fail(prompter, kMsgCutSizeMismatch);
     WaveFile f;
-    if (int rc = OpenDirect(path, f, WaveAccess::ReadWrite); rc != kWaveOk) return SourceFailed(prompter, rc);
+    if (int rc = OpenDirect(path, f, WaveAccess::ReadWrite); rc != kWaveOk) return OpenFailed(prompter, rc);
     const uint32_t frame = FrameBytes(f.format);
     start = RoundDown(start, frame);
     end = RoundDown(end, frame);
@@ -478,7 +478,7 @@ EditResult WaveMixInto(Prompter& prompter, const std::string& src, const std::st
     auto sbuf = Allocate(kEditTransferBytes), dbuf = Allocate(kEditTransferBytes);
     if (!sbuf || !dbuf) return Fail(prompter, kMsgMixNoMemory);
     WaveFile in;
-    if (int rc = OpenDirect(src, in, WaveAccess::Read); rc != kWaveOk) return SourceFailed(prompter, rc);
+    if (int rc = OpenDirect(src, in, WaveAccess::Read); rc != kWaveOk) return OpenFailed(prompter, rc);
     if (FormatDiffers(dst, in.format)) return Fail(prompter, kMsgMixFormatsDiffer);
     return TransferRange(
         prompter, in, dst, srcStart, srcEnd, dstStart, dstEnd, dbuf.get(),
@@ -518,7 +518,7 @@ struct CrossfadePlan {
 EditResult PlanCrossfade(Prompter& prompter, const std::string& src, const std::string& dst, uint32_t srcStart,
                          uint32_t srcEnd, uint32_t dstStart, uint32_t dstEnd, bool preview, WaveFile& in,
                          Destination& out, CrossfadePlan& plan) {
-    if (int rc = OpenDirect(src, in, WaveAccess::Read); rc != kWaveOk) return SourceFailed(prompter, rc);
+    if (int rc = OpenDirect(src, in, WaveAccess::Read); rc != kWaveOk) return OpenFailed(prompter, rc);
     if (preview) {
         if (Exists(dst) && (FormatDiffers(dst, in.format) || OpenDirect(dst, out.file, WaveAccess::Read) != kWaveOk))
             return Fail(prompter, kMsgCrossfadeFormatsDiffer);
@@ -744,7 +744,7 @@ EditResult WaveReverseCopy(Prompter& prompter, const std::string& src, const std
     // the data still to be read.
     if (SameFile(src, dst)) return Fail(prompter, kMsgReverseOntoItself);
     WaveFile in;
-    if (int rc = OpenDirect(src, in, WaveAccess::Read); rc != kWaveOk) return SourceFailed(prompter, rc);
+    if (int rc = OpenDirect(src, in, WaveAccess::Read); rc != kWaveOk) return OpenFailed(prompter, rc);
     Destination out;
     SourceRange r;
     if (!BeginTransfer(prompter, in, dst, srcStart, srcEnd, dstStart, out, r)) return kEditFailed;
@@ -810,7 +810,7 @@ EditResult WaveGainRange(Prompter& prompter, const std::string& path, uint32_t s
     EditScope scope;
     if (end < start) return Fail(prompter, kMsgGainSizeMismatch);
     WaveFile f;
-    if (int rc = OpenDirect(path, f, WaveAccess::ReadWrite); rc != kWaveOk) return SourceFailed(prompter, rc);
+    if (int rc = OpenDirect(path, f, WaveAccess::ReadWrite); rc != kWaveOk) return OpenFailed(prompter, rc);
     const uint32_t frame = FrameBytes(f.format);
     start = RoundDown(start, frame);
     end = RoundDown(end, frame);
@@ -846,7 +846,7 @@ EditResult WaveInterpolateGap(Prompter& prompter, const std::string& path, uint3
     constexpr uint32_t kWindowBytes = 8192, kBefore = 4096;
     if (end < start) return Fail(prompter, kMsgGainSizeMismatch);
     WaveFile f;
-    if (int rc = OpenDirect(path, f, WaveAccess::ReadWrite); rc != kWaveOk) return SourceFailed(prompter, rc);
+    if (int rc = OpenDirect(path, f, WaveAccess::ReadWrite); rc != kWaveOk) return OpenFailed(prompter, rc);
     const uint32_t frame = FrameBytes(f.format);
     start = RoundDown(start, frame);
     end = RoundDown(end, frame);

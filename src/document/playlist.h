@@ -30,7 +30,8 @@ enum class PlaylistRead { Ok, CannotOpen, BadFormat };
 [[nodiscard]] PlaylistRead ReadPlaylistFile(const std::string& path, std::vector<PlaylistEntry>& entries);
 // Writes the header (stamped with `when`) and the entries. The old file is
 // replaced only once the new one is complete.
-[[nodiscard]] bool WritePlaylistFile(const std::string& path, const std::vector<PlaylistEntry>& entries, const std::tm& when);
+[[nodiscard]] bool WritePlaylistFile(const std::string& path, const std::vector<PlaylistEntry>& entries,
+                                     const std::tm& when);
 
 // "%02d:%05.3f": minutes, then seconds with milliseconds.
 std::string PlaylistTimeLabel(int64_t totalMs);

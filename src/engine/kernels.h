@@ -20,6 +20,8 @@ KernelFn FindKernel(int type);
 [[nodiscard]] inline int ReadNext(KernelArgs& a, int history, int32_t*& first, int32_t*& end) {
     return wavefile::ReadBlock(a.source, history, 0, first, end);
 }
-[[nodiscard]] inline int Emit(KernelArgs& a, int32_t value) { return wavefile::WriteSample(a.destination, a.io, value); }
+[[nodiscard]] inline int Emit(KernelArgs& a, int32_t value) {
+    return wavefile::WriteSample(a.destination, a.io, value);
+}
 
 }  // namespace korvi::engine

@@ -22,8 +22,8 @@ enum RunResult : int {
 };
 
 // An empty destination path (every preview) or type 27 means no destination file.
-[[nodiscard]] int RunFilter(Services& services, const std::string& sourcePath, const std::string& destinationPath, bool preview,
-              int type, void* opData = nullptr);
+[[nodiscard]] int RunFilter(Services& services, const std::string& sourcePath, const std::string& destinationPath,
+                            bool preview, int type, void* opData = nullptr);
 
 // What the view's run command does, for a source/destination pair without a
 // document: parameters, range, then RunFilter. Pressing Run or Preview while

@@ -72,7 +72,8 @@ public:
     static constexpr size_t kBufferSize = 64 * 1024;
 
     // nullptr on failure; *err then holds the errno.
-    [[nodiscard]] static std::unique_ptr<RiffFile> Open(const std::string& path, RiffAccess access, bool buffered, int* err = nullptr);
+    [[nodiscard]] static std::unique_ptr<RiffFile> Open(const std::string& path, RiffAccess access, bool buffered,
+                                                        int* err = nullptr);
     ~RiffFile();
     RiffFile(const RiffFile&) = delete;
     RiffFile& operator=(const RiffFile&) = delete;

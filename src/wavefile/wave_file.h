@@ -74,8 +74,8 @@ enum CreateMode : int {
 };
 // Prepares a file for writing samples. An existing file must have the format's
 // channel count and rate (else 110) and its format replaces the caller's.
-[[nodiscard]] int CreateWaveFile(platform::Prompter* prompter, const std::string& path, PcmWaveFormat& format, WaveFile& out,
-                   int mode);
+[[nodiscard]] int CreateWaveFile(platform::Prompter* prompter, const std::string& path, PcmWaveFormat& format,
+                                 WaveFile& out, int mode);
 
 // Flushes, then closes the data chunk and the RIFF chunk. grows: samples were
 // written past the existing data's end, so both sizes are rewritten.

@@ -54,7 +54,7 @@ EditCommands::EditCommands(CMirelDoc& doc, view::CWaveView& view, platform::IniF
 
 bool EditCommands::RecordOrAsk(int kind, uint32_t start, uint32_t end, const std::string& caption,
                                const char* question, bool* recorded) {
-    const bool ok = doc_.m_undo.Record(Prompter(), kind, start, end, view_.m_bSourceActive, view_.ActiveFile()) == 1;
+    const bool ok = doc_.m_undo.Record(Prompter(), kind, start, end, view_.m_bSourceActive, view_.ActiveFile());
     if (recorded) *recorded = ok;
     if (ok) return true;
     return Prompter().Ask(question, caption, Buttons::YesNo, Icon::Question) == Answer::Yes;

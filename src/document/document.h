@@ -1,8 +1,8 @@
 // The document of a window: a source file and a destination file, the flags
 // that go with them, and the undo journal. Sample data is never held here; all
 // file work goes through the wave file layer and the file-level edits.
-// Results in this layer: true when it worked (the journal's Record: 1), after
-// the user has been told of any failure; the edits' codes are passed on as they are.
+// Results in this layer: true when it worked, after the user has been told of
+// any failure; the edits' codes are passed on as they are.
 #pragma once
 #include <functional>
 #include <string>

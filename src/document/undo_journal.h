@@ -62,9 +62,9 @@ public:
 
     // Adds an entry for an edit of file about to happen on [start, end); a paste
     // insert takes end = start + the inserted length and keeps no snapshot.
-    // Returns 1 when the entry (and its snapshot) exist, 0 otherwise.
-    [[nodiscard]] int Record(platform::Prompter& prompter, int kind, uint32_t start, uint32_t end, int side,
-               const std::string& file);
+    // True when the entry (and its snapshot) exist.
+    [[nodiscard]] bool Record(platform::Prompter& prompter, int kind, uint32_t start, uint32_t end, int side,
+                              const std::string& file);
 
     // Performs and removes the entry at index (0 = newest). False when there is
     // none or its file operation failed. An entry that failed to restore from

@@ -335,5 +335,22 @@ TEST_F(EditCancel, GainStopsAtTheBlockAndCutIsNotCancelled) {
     EXPECT_EQ(2, std::count(busy.begin(), busy.end(), true));
 }
 
+// A host installed for a scope gives way to the one before it afterwards;
+// with none installed an edit shows nothing.
+TEST_F(EditFailures, EditHostsNestAndComeOff) {
+    std::vector<char> shown;
+    auto copy = [this] { ASSERT_EQ(kEditOk, WaveCopyRange(prompter, File("mono"), File("copy"), 0, 0, 0, 0)); };
+    {
+        ScopedEditHost outer({nullptr, [&](bool on) { shown.push_back(on ? 'A' : 'a'); }});
+        {
+            ScopedEditHost inner({nullptr, [&](bool on) { shown.push_back(on ? 'B' : 'b'); }});
+            copy();
+        }
+        copy();
+    }
+    copy();
+    EXPECT_EQ((std::vector<char>{'B', 'b', 'A', 'a'}), shown);
+}
+
 }  // namespace
 }  // namespace korvi::edits

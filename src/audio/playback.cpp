@@ -90,7 +90,7 @@ void TearDown() {
     if (!s.device) return;
     s.device->Reset();
     s.inFlight = 0;
-    if (s.file.IsOpen()) s.file.Close();
+    if (s.file.IsOpen()) (void)s.file.Close();  // read only: nothing to lose
     for (auto& b : s.buffers) {
         if (b.header.prepared) s.device->Unprepare(b.header);
         b.data.reset();
@@ -290,7 +290,7 @@ int PlayFile(engine::Services& services, const std::string& path, int64_t start,
     to -= to % frame;
     auto playError = [&](const char* text) {
         TearDown();
-        if (s.file.IsOpen()) s.file.Close();
+        if (s.file.IsOpen()) (void)s.file.Close();  // read only: nothing to lose
         services.prompter.Message(text, "Play", Icon::Warning);
         gAudioState = engine::kAudioStopped;
         return 0;
@@ -302,7 +302,7 @@ int PlayFile(engine::Services& services, const std::string& path, int64_t start,
     s.end = to != 0 && to <= dataBytes ? to : dataBytes;
 
     if (rc = OpenDevice(services, s.file.format); rc != kDevOk) {
-        s.file.Close();
+        (void)s.file.Close();  // read only: nothing to lose
         return rc;
     }
     s.preview = false;
@@ -438,7 +438,7 @@ void PlayCommand(engine::Services& services, const std::string& path, int64_t st
             Icon::Warning);
         return;
     }
-    PlayFile(services, path, start, end);
+    (void)PlayFile(services, path, start, end);  // shows its own failures
 }
 
 void StopCommand() {

@@ -39,7 +39,7 @@ void SetPreviewLoopOverride(int loop);
 
 // Plays the data bytes [start, end) of a wave file (end 0 or beyond the data:
 // to its end). 0 when playback started or failed with a message shown.
-int PlayFile(engine::Services& services, const std::string& path, int64_t start, int64_t end);
+[[nodiscard]] int PlayFile(engine::Services& services, const std::string& path, int64_t start, int64_t end);
 // Stops and closes whatever the device is doing; nothing when nothing plays.
 void StopOutput();
 void PauseOutput();

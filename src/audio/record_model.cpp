@@ -278,7 +278,9 @@ void RecordModel::UpdateDiskInfo() {
     }
     const auto format = RecordFormat(channel_, rate_, customRate_);
     // Without the device there is nothing to ask; Record says so when pressed.
-    if (InputDevice() >= 0 && InputDevice() < CountInputDevices()) QueryRecordFormat(services_.prompter, format);
+    // Asked for its warning only: the dialog stays usable either way.
+    if (InputDevice() >= 0 && InputDevice() < CountInputDevices())
+        (void)QueryRecordFormat(services_.prompter, format);
     bytesPerSecond_ = format.nAvgBytesPerSec;
     const uint64_t seconds = freeKb * 1024 / bytesPerSecond_;
     std::snprintf(text, sizeof text, "%02d:%02d min:sec", static_cast<int>(seconds / 60),

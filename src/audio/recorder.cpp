@@ -69,7 +69,8 @@ bool FinishFile() {
     auto& r = R();
     if (!r.file.IsOpen()) return true;
     bool ok = wavefile::FinishWaveFile(r.file, true) == wavefile::kWaveOk;
-    if (!ok) wavefile::SalvageWaveFile(r.file, r.bytesAtStart);
+    // Best effort: the failure is reported whether or not the sizes can be mended.
+    if (!ok) (void)wavefile::SalvageWaveFile(r.file, r.bytesAtStart);
     if (r.file.Close() != 0) ok = false;
     return ok;
 }
@@ -80,8 +81,9 @@ void StopOnWriteFailure() {
     auto& r = R();
     CloseDevice();
     if (r.file.IsOpen()) {
-        wavefile::SalvageWaveFile(r.file, r.bytesAtStart);
-        r.file.Close();
+        // Best effort on the way out of a failed recording, which is reported.
+        (void)wavefile::SalvageWaveFile(r.file, r.bytesAtStart);
+        (void)r.file.Close();
     }
     gAudioState = engine::kAudioStopped;
     if (r.prompter) r.prompter->Message(kRecordWriteFailedText, "Record", Icon::Warning);
@@ -111,7 +113,7 @@ int StartRecording(engine::Services& services, const std::string& path, const wa
     wavefile::PcmWaveFormat fileFormat = format;
     const int createMode = mode == kRecordAppend ? wavefile::kCreateAppend : wavefile::kCreateNew;
     if (wavefile::CreateWaveFile(&services.prompter, path, fileFormat, r.file, createMode) != wavefile::kWaveOk) {
-        r.file.Close();
+        (void)r.file.Close();  // nothing was written
         services.prompter.Message("Cannot create the wave file", "Record", Icon::Warning);
         return 1;
     }

@@ -29,8 +29,8 @@ wavefile::PcmWaveFormat RecordFormat(int channelChoice, int rateChoice, int cust
 // Opens the input device ("DevIn") and starts it, writing into path: mode 1
 // creates the file anew, mode 0 appends to the recording already in it. 0 when
 // started or when a message was already shown; non-zero otherwise.
-int StartRecording(engine::Services& services, const std::string& path, const wavefile::PcmWaveFormat& format,
-                   int mode);
+[[nodiscard]] int StartRecording(engine::Services& services, const std::string& path,
+                                 const wavefile::PcmWaveFormat& format, int mode);
 // Every buffer the input device returns comes here, on the event loop.
 void OnInputBufferFilled(DeviceId device, WaveHeader* header);
 // Stops the device and finishes the file with both chunk sizes rewritten.
@@ -39,7 +39,7 @@ void StopRecording();
 uint32_t GetRecordPosition();
 // Asks the input device whether it can record the format; non-zero (with a
 // message) when it cannot.
-int QueryRecordFormat(platform::Prompter& prompter, const wavefile::PcmWaveFormat& format);
+[[nodiscard]] int QueryRecordFormat(platform::Prompter& prompter, const wavefile::PcmWaveFormat& format);
 
 bool RecordingOpen();
 // Bytes in the data chunk so far, including a take recorded before an append.

@@ -55,12 +55,12 @@ class WaveOut {
 public:
     virtual ~WaveOut() = default;
     DeviceId Id() const { return id_; }
-    virtual int Open(int deviceIndex, const wavefile::PcmWaveFormat& format, platform::EventLoop& loop,
+    [[nodiscard]] virtual int Open(int deviceIndex, const wavefile::PcmWaveFormat& format, platform::EventLoop& loop,
                      BufferDoneFn done) = 0;
-    virtual int Prepare(WaveHeader& header);
+    [[nodiscard]] virtual int Prepare(WaveHeader& header);
     virtual int Unprepare(WaveHeader& header);
     // Queues a prepared buffer behind those already queued.
-    virtual int Write(WaveHeader& header) = 0;
+    [[nodiscard]] virtual int Write(WaveHeader& header) = 0;
     virtual int Pause() = 0;
     virtual int Restart() = 0;
     // Stops output and returns every queued buffer; the position goes back to 0.
@@ -79,12 +79,12 @@ class WaveIn {
 public:
     virtual ~WaveIn() = default;
     DeviceId Id() const { return id_; }
-    virtual int Open(int deviceIndex, const wavefile::PcmWaveFormat& format, platform::EventLoop& loop,
+    [[nodiscard]] virtual int Open(int deviceIndex, const wavefile::PcmWaveFormat& format, platform::EventLoop& loop,
                      BufferDoneFn done) = 0;
-    virtual int Prepare(WaveHeader& header);
+    [[nodiscard]] virtual int Prepare(WaveHeader& header);
     virtual int Unprepare(WaveHeader& header);
-    virtual int AddBuffer(WaveHeader& header) = 0;
-    virtual int Start() = 0;
+    [[nodiscard]] virtual int AddBuffer(WaveHeader& header) = 0;
+    [[nodiscard]] virtual int Start() = 0;
     // Stops input; a partly filled buffer comes back with what it holds.
     virtual int Stop() = 0;
     // Stops input and returns every queued buffer.
@@ -108,7 +108,7 @@ public:
     virtual std::unique_ptr<WaveOut> CreateOutput() = 0;
     virtual std::unique_ptr<WaveIn> CreateInput() = 0;
     // Whether the input device can record the format, without opening it; 0 = yes.
-    virtual int QueryInputFormat(int deviceIndex, const wavefile::PcmWaveFormat& format) = 0;
+    [[nodiscard]] virtual int QueryInputFormat(int deviceIndex, const wavefile::PcmWaveFormat& format) = 0;
 };
 
 // The real devices, through PortAudio (initialised when first asked).

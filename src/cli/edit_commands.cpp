@@ -69,12 +69,14 @@ void PrepareTempDirectory() {
     std::string dir = settings.ReadString("korvipaths", "TempPath", "");
     if (dir.empty()) {
         dir = platform::CacheDirectory();
-        platform::EnsureDirectory(dir);
+        // A directory that cannot be made shows when a temporary name is needed.
+        (void)platform::EnsureDirectory(dir);
     }
     platform::SetTempDirectory(dir);
 }
 
-int Done(int ok) { return ok ? 0 : 1; }
+// Exit status 0 only for an edit that was carried out.
+int Done(edits::EditResult rc) { return rc == edits::kEditOk ? 0 : 1; }
 
 int Normalize(platform::Prompter& prompter, const std::string& file, uint32_t start, uint32_t end) {
     uint32_t bytes = 0, rate = 0;
@@ -109,7 +111,7 @@ int Chop(platform::Prompter& prompter, const std::string& file, const std::vecto
     // A play list needs a name the command line does not give; the pieces are listed instead.
     document::DocumentHost host{prompter, settings, nullptr, nullptr, nullptr, nullptr};
     document::CMirelDoc doc(host);
-    doc.OnOpenDocument(file);
+    if (!doc.OnOpenDocument(file)) return 1;
     view::CWaveView view(doc, prompter, settings);
     if (!view.OnInitialUpdate()) return 1;
     for (uint32_t p : positions)
@@ -225,7 +227,7 @@ int CmdPlaylist(int argc, char** argv) {
         std::vector<document::PlaylistEntry> entries;
         if (document::ReadPlaylistFile(a[1], entries) != document::PlaylistRead::Ok) {
             // The editor's own messages.
-            ed.Load(a[1]);
+            (void)ed.Load(a[1]);  // known to fail: run for its messages
             return 1;
         }
         int64_t total = 0;

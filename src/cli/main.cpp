@@ -205,7 +205,8 @@ int CmdApply(int argc, char** argv) {
     engine::Services services{loop, prompter, settings};
 
     cli::SourceInfo source;
-    wavefile::GetWaveInfo(nullptr, positional[0], source.dataBytes, source.channels, source.rate);
+    const int sourceRc =
+        wavefile::GetWaveInfo(nullptr, positional[0], source.dataBytes, source.channels, source.rate);
     cli::PreparedRun prepared;
     if (!cli::PrepareOperation(*op, options, source, prepared, prompter)) {
         std::fprintf(stderr, "result=%d\n", -1);
@@ -218,6 +219,13 @@ int CmdApply(int argc, char** argv) {
         else
             std::fprintf(stderr, "korvi-batch: %s takes SOURCE only\n", op->name);
         return 2;
+    }
+    // The run would be set up for a source of no channels: an unreadable one
+    // stops here, with the wave layer's message and the run's code for it.
+    if (sourceRc != wavefile::kWaveOk) {
+        wavefile::ReportWaveFileError(prompter, sourceRc);
+        std::fprintf(stderr, "result=%d\n", engine::kRunSourceFailed);
+        return engine::kRunSourceFailed;
     }
     request.type = prepared.type;
     request.channelMode = prepared.channelMode >= 0 ? prepared.channelMode : (source.channels == 2 ? 3 : 0);

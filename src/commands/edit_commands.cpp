@@ -54,7 +54,7 @@ EditCommands::EditCommands(CMirelDoc& doc, view::CWaveView& view, platform::IniF
 
 bool EditCommands::RecordOrAsk(int kind, uint32_t start, uint32_t end, const std::string& caption,
                                const char* question, bool* recorded) {
-    const bool ok = doc_.m_undo.Record(Prompter(), kind, start, end, view_.m_bSourceActive, view_.ActiveFile()) == 1;
+    const bool ok = doc_.m_undo.Record(Prompter(), kind, start, end, view_.m_bSourceActive, view_.ActiveFile());
     if (recorded) *recorded = ok;
     if (ok) return true;
     return Prompter().Ask(question, caption, Buttons::YesNo, Icon::Question) == Answer::Yes;
@@ -90,14 +90,18 @@ void EditCommands::Copy() {
     }
     if (!ClipboardFile().empty()) platform::DeleteFile(ClipboardFile());
     ClipboardFile() = platform::MakeTempName(Prompter());
-    if (!ClipboardFile().empty() &&
-        edits::WaveCopyRange(Prompter(), file, ClipboardFile(), Pane().SelStart(), Pane().SelEnd(), 0, 0)) {
+    const edits::EditResult rc =
+        ClipboardFile().empty()
+            ? edits::kEditFailed
+            : edits::WaveCopyRange(Prompter(), file, ClipboardFile(), Pane().SelStart(), Pane().SelEnd(), 0, 0);
+    if (rc == edits::kEditOk) {
         clip.Empty();
         clip.AnnounceWave();
     } else {
         // The old contents are gone; no paste may offer them any more.
         clip.Empty();
-        Prompter().Message("Error copying wave file to clipboard", "Copy", Icon::Warning);
+        if (rc != edits::kEditCancelled)
+            Prompter().Message("Error copying wave file to clipboard", "Copy", Icon::Warning);
     }
     clip.Close();
 }
@@ -108,7 +112,8 @@ void EditCommands::Cut() {
     view::CWavePane& pane = Pane();
     bool recorded = false;
     if (!RecordOrAsk(kUndoCut, pane.SelStart(), pane.SelEnd(), "Cut", kUndoQuestion, &recorded)) return;
-    if (!edits::WaveCutRange(Prompter(), file, pane.SelStart(), pane.SelEnd()) && recorded) DropNewest();
+    if (edits::WaveCutRange(Prompter(), file, pane.SelStart(), pane.SelEnd()) != edits::kEditOk && recorded)
+        DropNewest();
     RefreshPane(pane, pane.ViewEnd());
 }
 
@@ -118,7 +123,8 @@ void EditCommands::PasteOver() {
     if (file.empty() || !PasteEnabled() || !ClipboardLength(clipBytes)) return;
     view::CWavePane& pane = Pane();
     if (!RecordOrAsk(kUndoPasteOver, pane.SelStart(), pane.SelEnd(), "Paste Over", kUndoQuestion)) return;
-    edits::WaveCopyRange(Prompter(), ClipboardFile(), file, 0, 0, pane.SelStart(), pane.SelEnd());
+    // A failed paste has told the user; its undo entry restores the bytes it held either way.
+    (void)edits::WaveCopyRange(Prompter(), ClipboardFile(), file, 0, 0, pane.SelStart(), pane.SelEnd());
     RefreshPane(pane, pane.ViewEnd());
 }
 
@@ -130,7 +136,7 @@ void EditCommands::PasteInsert() {
     const uint32_t at = pane.SelStart();
     bool recorded = false;
     if (!RecordOrAsk(kUndoPasteInsert, at, at + clipBytes, "Paste Insert", kUndoQuestion, &recorded)) return;
-    if (!edits::WaveInsertFile(Prompter(), file, at, ClipboardFile()) && recorded) DropNewest();
+    if (edits::WaveInsertFile(Prompter(), file, at, ClipboardFile()) != edits::kEditOk && recorded) DropNewest();
     RefreshPane(pane, std::max(pane.ViewEnd(), at + clipBytes));
 }
 
@@ -142,8 +148,9 @@ void EditCommands::PasteMix(std::optional<std::pair<int, int>> levels) {
     const int fileLevel = TenthsDbToPercent(levels->second);
     view::CWavePane& pane = Pane();
     if (!RecordOrAsk(kUndoPasteMix, pane.SelStart(), pane.SelEnd(), "Paste Mix", kUndoQuestion)) return;
-    edits::WaveMixInto(Prompter(), ClipboardFile(), file, 0, 0, pane.SelStart(), pane.SelEnd(), clipLevel,
-                          fileLevel);
+    // As for a paste over: reported by the edit, and its undo entry stays valid.
+    (void)edits::WaveMixInto(Prompter(), ClipboardFile(), file, 0, 0, pane.SelStart(), pane.SelEnd(), clipLevel,
+                             fileLevel);
     RefreshPane(pane, pane.ViewEnd());
 }
 
@@ -217,7 +224,8 @@ void EditCommands::Interpolate() {
         return;
     }
     if (!RecordOrAsk(kUndoPasteOver, pane.SelStart(), pane.SelEnd(), "Paste Interpolate", kUndoQuestion)) return;
-    edits::WaveInterpolateGap(Prompter(), file, pane.SelStart(), pane.SelEnd(), 5);
+    // A failure has been reported; the pane shows the file as it is either way.
+    (void)edits::WaveInterpolateGap(Prompter(), file, pane.SelStart(), pane.SelEnd(), 5);
     RefreshPane(pane, pane.ViewEnd());
 }
 
@@ -229,7 +237,8 @@ void EditCommands::Mute() {
         return;
     view::CWavePane& pane = Pane();
     if (!RecordOrAsk(kUndoMute, pane.SelStart(), pane.SelEnd(), "Mute", kMuteUndoQuestion)) return;
-    edits::WaveGainRange(Prompter(), file, pane.SelStart(), pane.SelEnd(), 0, 0, edits::kGainSilence, 0, 0);
+    // A failure has been reported; the pane shows the file as it is either way.
+    (void)edits::WaveGainRange(Prompter(), file, pane.SelStart(), pane.SelEnd(), 0, 0, edits::kGainSilence, 0, 0);
     RefreshPane(pane, pane.ViewEnd());
 }
 
@@ -269,7 +278,8 @@ void EditCommands::GainNormalize() {
         pane.DeletePeakFile();
         return;
     }
-    edits::WaveGainRange(Prompter(), file, start, end, factor, factor, edits::kGainLinear, 0, 0);
+    // A failure has been reported; the pane shows the file as it is either way.
+    (void)edits::WaveGainRange(Prompter(), file, start, end, factor, factor, edits::kGainLinear, 0, 0);
     pane.DeletePeakFile();
     pane.Refresh(Prompter(), start, end, true);
 }
@@ -277,13 +287,14 @@ void EditCommands::GainNormalize() {
 void EditCommands::ReverseFile() {
     view::CWavePane& src = view_.m_source;
     if (!doc_.EnsureDestination()) return;
-    if (edits::WaveReverseCopy(Prompter(), doc_.GetPathName(), doc_.GetDestPath(), src.SelStart(), src.SelEnd(),
-                                  src.SelStart())) {
+    const edits::EditResult rc = edits::WaveReverseCopy(Prompter(), doc_.GetPathName(), doc_.GetDestPath(),
+                                                        src.SelStart(), src.SelEnd(), src.SelStart());
+    if (rc == edits::kEditOk) {
         // The destination now holds audio the user has not saved.
         doc_.SetModifiedFlag(true);
         view_.m_strDestName = doc_.GetDestPath();
         doc_.UpdateAllViews();
-    } else {
+    } else if (rc != edits::kEditCancelled) {
         Prompter().Message("Error Creating the Reverse File", "Reverse File", Icon::Warning);
     }
 }
@@ -311,7 +322,7 @@ std::vector<std::string> EditCommands::ChopFile() {
         if (Exists(name)) return false;
         // An end of 0 would mean the end of the data; a limit under one frame keeps a piece at 0 empty.
         return edits::WaveCopyRange(Prompter(), file, name, from, toEnd ? 0 : to, 0, (!toEnd && to == 0) ? 1 : 0) ==
-               1;
+               edits::kEditOk;
     };
     if (preserve == Answer::Yes) {
         uint32_t c = 0;
@@ -340,7 +351,7 @@ std::vector<std::string> EditCommands::ChopFile() {
                 return {};
             }
             created.insert(created.begin(), name);
-            if (!edits::WaveCutRange(Prompter(), file, marks[i], currentEnd)) {
+            if (edits::WaveCutRange(Prompter(), file, marks[i], currentEnd) != edits::kEditOk) {
                 Prompter().Message("Error deleting part of the original file. Operation halted.", kAppCaption,
                                    Icon::Warning);
                 return {};
@@ -369,8 +380,9 @@ bool EditCommands::FadeOk(FadeModel& model) {
     const FadeModel::GainRequest g = model.Request();
     view::CWavePane& pane = Pane();
     if (!RecordOrAsk(kUndoGainChange, pane.SelStart(), pane.SelEnd(), "Fade", kUndoQuestion)) return false;
-    edits::WaveGainRange(Prompter(), file, pane.SelStart(), pane.SelEnd(), g.level1, g.level2, g.type, g.control1,
-                            g.control2);
+    // A failure has been reported; the dialog closes either way.
+    (void)edits::WaveGainRange(Prompter(), file, pane.SelStart(), pane.SelEnd(), g.level1, g.level2, g.type,
+                               g.control1, g.control2);
     RefreshPane(pane, pane.ViewEnd());
     StoreCurrentSettings(model);
     return true;
@@ -379,7 +391,8 @@ bool EditCommands::FadeOk(FadeModel& model) {
 void EditCommands::Undo(int index) {
     UndoEntry e;
     if (!doc_.m_undo.Entry(index)) return;
-    doc_.m_undo.Undo(Prompter(), index, &e);
+    // A failed undo has been reported; the pane shows the file as it is either way.
+    (void)doc_.m_undo.Undo(Prompter(), index, &e);
     view::CWavePane& pane = view_.Pane(e.side);
     uint32_t viewEnd = pane.ViewEnd();
     if (e.kind == kUndoCut) viewEnd += e.end - e.start;

@@ -4,6 +4,8 @@
 // records an undo entry first where the edit destroys data, runs a file-level
 // edit and refreshes the pane. Dialog answers come in as arguments or through
 // the document's prompter.
+// Results in this layer: true (or the edit's kEditOk) when the command was
+// carried out; whatever failed has already told the user.
 #pragma once
 #include <cstdint>
 #include <optional>

@@ -1,6 +1,8 @@
 // The document of a window: a source file and a destination file, the flags
 // that go with them, and the undo journal. Sample data is never held here; all
 // file work goes through the wave file layer and the file-level edits.
+// Results in this layer: true when it worked, after the user has been told of
+// any failure; the edits' codes are passed on as they are.
 #pragma once
 #include <functional>
 #include <string>
@@ -58,11 +60,11 @@ std::string MakeNumberedName(const std::string& path, int first);
 
 // Copies existing to a new file, never over an existing file without asking.
 // True when the copy was made, or when the user chose to keep an existing file.
-bool CopyFileAsk(platform::Prompter& prompter, const std::string& existing, const std::string& newPath);
+[[nodiscard]] bool CopyFileAsk(platform::Prompter& prompter, const std::string& existing, const std::string& newPath);
 
 enum class RenameOutcome { Ok, CrossDevice, Failed };
 // Renames without ever replacing an existing file (that counts as Failed).
-RenameOutcome RenameNoReplace(const std::string& from, const std::string& to);
+[[nodiscard]] RenameOutcome RenameNoReplace(const std::string& from, const std::string& to);
 
 // What the File Information dialog shows for a file.
 struct FileInfoValues {
@@ -85,7 +87,7 @@ public:
     CMirelDoc& operator=(const CMirelDoc&) = delete;
 
     // Takes path as the source; reads no sample data.
-    bool OnOpenDocument(const std::string& path);
+    [[nodiscard]] bool OnOpenDocument(const std::string& path);
     const std::string& GetPathName() const { return pathName_; }
     void SetPathName(const std::string& path) { pathName_ = path; }
     bool IsModified() const { return modified_; }
@@ -96,7 +98,7 @@ public:
     void SetDestPath(const std::string& path) { m_strDestPath = path; }
     // Gives the document a temporary destination when it has none; false when
     // no temporary name could be made.
-    bool EnsureDestination();
+    [[nodiscard]] bool EnsureDestination();
 
     void AddView(DocumentView* view);
     void RemoveView(DocumentView* view);
@@ -106,7 +108,7 @@ public:
     void OnOpenDestination();
     void OnSaveDestinationAs();
     // The save-modified step: true = continue, false = stop.
-    bool SaveModified();
+    [[nodiscard]] bool SaveModified();
     void OnCloseDestination();
     void OnCloseSource();
     void OnMakeDestSource();
@@ -126,7 +128,7 @@ public:
 private:
     // Save Destination As and Make Destination the Source share this: moves the
     // temporary destination to chosen. False (reported) when it could not.
-    bool MoveDestination(const std::string& chosen, bool deleteAfterCopy, const std::string& renameError);
+    [[nodiscard]] bool MoveDestination(const std::string& chosen, bool deleteAfterCopy, const std::string& renameError);
     void StoreLastPath(const std::string& path);
 
     DocumentHost& host_;

@@ -203,7 +203,7 @@ void PlaylistEditor::Close() {
     if (modified_ &&
         prompter_.Ask("The playlist has been modified, Do you want to save the changes?", "Playlist changed",
                       platform::Buttons::YesNo, platform::Icon::Question) == platform::Answer::Yes)
-        Save();
+        (void)Save();  // shows its own failure; the list is closed either way
     entries_.clear();
     totalMs_ = 0;
     selection_ = -1;

@@ -27,10 +27,11 @@ struct PlaylistEntry {
 enum class PlaylistRead { Ok, CannotOpen, BadFormat };
 // Reads a list file: at least one entry's length and the magic text, then
 // (length / 524) entries until one comes up short.
-PlaylistRead ReadPlaylistFile(const std::string& path, std::vector<PlaylistEntry>& entries);
+[[nodiscard]] PlaylistRead ReadPlaylistFile(const std::string& path, std::vector<PlaylistEntry>& entries);
 // Writes the header (stamped with `when`) and the entries. The old file is
 // replaced only once the new one is complete.
-bool WritePlaylistFile(const std::string& path, const std::vector<PlaylistEntry>& entries, const std::tm& when);
+[[nodiscard]] bool WritePlaylistFile(const std::string& path, const std::vector<PlaylistEntry>& entries,
+                                     const std::tm& when);
 
 // "%02d:%05.3f": minutes, then seconds with milliseconds.
 std::string PlaylistTimeLabel(int64_t totalMs);
@@ -42,16 +43,16 @@ public:
     // Asks for the list file and loads it, or starts it with newFiles when it
     // does not exist. False when the editor closes at once (cancelled, or a
     // file that cannot be opened).
-    bool Open(const std::vector<std::string>& newFiles = {});
+    [[nodiscard]] bool Open(const std::vector<std::string>& newFiles = {});
     // Loads an existing list file (reported as the editor reports it).
-    bool Load(const std::string& path);
+    [[nodiscard]] bool Load(const std::string& path);
 
     // Appends the chosen files in order; stops at the first unreadable one.
     void AddFiles(const std::vector<std::string>& chosen);
     void DeleteSelected();
     void MoveUp();
     void MoveDown();
-    bool Save();
+    [[nodiscard]] bool Save();
     // Asks to save a modified list, then releases the entries.
     void Close();
 

@@ -55,8 +55,8 @@ const UndoEntry* CUndoJournal::Entry(int index) const {
     return &entries_[static_cast<size_t>(index)];
 }
 
-int CUndoJournal::Record(platform::Prompter& prompter, int kind, uint32_t start, uint32_t end, int side,
-                         const std::string& file) {
+bool CUndoJournal::Record(platform::Prompter& prompter, int kind, uint32_t start, uint32_t end, int side,
+                          const std::string& file) {
     UndoEntry e;
     e.kind = kind;
     e.start = start;
@@ -72,11 +72,11 @@ int CUndoJournal::Record(platform::Prompter& prompter, int kind, uint32_t start,
         }
     } else {
         e.snapshot = platform::MakeTempName(prompter);
-        if (e.snapshot.empty()) return 0;
-        if (!edits::WaveCopyRange(prompter, file, e.snapshot, start, end, 0, 0) ||
+        if (e.snapshot.empty()) return false;
+        if (edits::WaveCopyRange(prompter, file, e.snapshot, start, end, 0, 0) != edits::kEditOk ||
             wavefile::GetWaveInfo(nullptr, e.snapshot, bytes, channels, rate) != wavefile::kWaveOk) {
             platform::DeleteFile(e.snapshot);
-            return 0;
+            return false;
         }
         e.channels = channels;
         e.sampleRate = static_cast<int>(rate);
@@ -84,7 +84,7 @@ int CUndoJournal::Record(platform::Prompter& prompter, int kind, uint32_t start,
     e.bytesPerFrame = e.channels * 2;
     entries_.push_front(std::move(e));
     while (Count() > limit_) Remove(entries_.size() - 1);
-    return 1;
+    return true;
 }
 
 void CUndoJournal::Remove(size_t index) {
@@ -99,12 +99,12 @@ bool CUndoJournal::Undo(platform::Prompter& prompter, int index, UndoEntry* done
     bool ok = false;
     switch (e.kind) {
     case kUndoCut:
-        ok = edits::WaveInsertFile(prompter, e.file, e.start, e.snapshot) == 1;
+        ok = edits::WaveInsertFile(prompter, e.file, e.start, e.snapshot) == edits::kEditOk;
         if (!ok)
             prompter.Message("Error restoring cut wavefile, source may be corupt", "Undo", platform::Icon::Warning);
         break;
-    case kUndoPasteInsert: ok = edits::WaveCutRange(prompter, e.file, e.start, e.end) == 1; break;
-    default: ok = edits::WaveCopyRange(prompter, e.snapshot, e.file, 0, 0, e.start, e.end) == 1; break;
+    case kUndoPasteInsert: ok = edits::WaveCutRange(prompter, e.file, e.start, e.end) == edits::kEditOk; break;
+    default: ok = edits::WaveCopyRange(prompter, e.snapshot, e.file, 0, 0, e.start, e.end) == edits::kEditOk; break;
     }
     if (ok || e.snapshot.empty()) Remove(static_cast<size_t>(index));
     if (done) *done = e;

@@ -62,15 +62,15 @@ public:
 
     // Adds an entry for an edit of file about to happen on [start, end); a paste
     // insert takes end = start + the inserted length and keeps no snapshot.
-    // Returns 1 when the entry (and its snapshot) exist, 0 otherwise.
-    int Record(platform::Prompter& prompter, int kind, uint32_t start, uint32_t end, int side,
-               const std::string& file);
+    // True when the entry (and its snapshot) exist.
+    [[nodiscard]] bool Record(platform::Prompter& prompter, int kind, uint32_t start, uint32_t end, int side,
+                              const std::string& file);
 
     // Performs and removes the entry at index (0 = newest). False when there is
     // none or its file operation failed. An entry that failed to restore from
     // its snapshot is kept, snapshot and all, so that the saved audio is not
     // thrown away with it. *done (optional) receives the entry.
-    bool Undo(platform::Prompter& prompter, int index, UndoEntry* done = nullptr);
+    [[nodiscard]] bool Undo(platform::Prompter& prompter, int index, UndoEntry* done = nullptr);
 
     // The menu text of the entry at index; empty when there is none.
     std::string Describe(int index) const;

@@ -11,8 +11,9 @@
 #include <new>
 #include <vector>
 
-#include "platform/temp_name.h"
 #include "dsp/byte_order.h"
+#include "edits/edit_messages.h"
+#include "platform/temp_name.h"
 #include "engine/audio_state.h"
 #include "engine/preview.h"
 #include "engine/run_state.h"
@@ -26,15 +27,59 @@
 namespace korvi::edits {
 
 using namespace korvi::wavefile;
+using wavefile::gStream;
 
 using platform::Icon;
 using platform::Prompter;
 
 namespace {
 
-constexpr const char* kCaption = "Error";
+EditHost gHost;
+int gEditDepth = 0;
 
-void Warn(Prompter& prompter, const std::string& text) { prompter.Message(text, kCaption, Icon::Warning); }
+// One edit in progress. The outermost one switches the busy indicator on and
+// off and starts with a clear cancel flag: a cancel left over from an earlier
+// preview or run must not stop it; inside a run the run's own flag stands.
+class EditScope {
+public:
+    EditScope() {
+        if (gEditDepth++ > 0) return;
+        if (!engine::gRun.busy) gStream.cancel = 0;
+        busy_ = gHost.busy;
+        if (busy_) busy_(true);
+    }
+    ~EditScope() {
+        if (--gEditDepth == 0 && busy_) busy_(false);
+    }
+    EditScope(const EditScope&) = delete;
+    EditScope& operator=(const EditScope&) = delete;
+
+private:
+    std::function<void(bool)> busy_;
+};
+
+// Once per block: queued events run (a Cancel press among them); true when
+// the edit is to stop.
+bool CancelRequested() {
+    if (gHost.loop) gHost.loop->DrainPending();
+    return gStream.cancel != 0;
+}
+
+// A file that cannot be opened as a wave file: the wave layer's message.
+EditResult OpenFailed(Prompter& prompter, int code) {
+    ReportWaveFileError(prompter, code);
+    return kEditFailed;
+}
+
+EditResult Fail(Prompter& prompter, EditMessage id) {
+    ShowEditMessage(prompter, id);
+    return kEditFailed;
+}
+
+EditResult WriteFailed(Prompter& prompter, const std::string& path) {
+    ReportFileAccessError(prompter, kAccessWrite, path);
+    return kEditFailed;
+}
 
 std::unique_ptr<uint8_t[]> Allocate(size_t bytes) { return std::unique_ptr<uint8_t[]>(new (std::nothrow) uint8_t[bytes]); }
 
@@ -53,7 +98,7 @@ int OpenDirect(const std::string& path, WaveFile& f, WaveAccess access) {
     if (rc != kWaveOk) return rc;
     auto io = RiffFile::Open(path, access == WaveAccess::Read ? RiffAccess::Read : RiffAccess::ReadWrite, false);
     if (!io) {
-        f.Close();
+        (void)f.Close();  // read only so far: nothing to lose
         return kWaveCannotOpen;
     }
     f.io = std::move(io);
@@ -100,12 +145,14 @@ struct Destination {
 
     // A file this edit created goes again; an existing one loses what was
     // appended past its old end (its header never described those bytes).
+    // Best effort: the edit is failing and says so; bytes that stay past the
+    // old end are outside the data the header describes.
     void Abandon() {
-        file.Close();
+        (void)file.Close();
         if (created) {
             platform::DeleteFile(path);
         } else if (auto len = platform::FileSize(path); len && *len > originalLength) {
-            platform::TruncateFile(path, originalLength);
+            (void)platform::TruncateFile(path, originalLength);
         }
     }
 };
@@ -167,6 +214,13 @@ SourceRange ResolveSourceRange(const WaveFile& src, uint32_t start, uint32_t end
     return r;
 }
 
+}  // namespace
+
+ScopedEditHost::ScopedEditHost(EditHost host) : previous_(std::move(gHost)) { gHost = std::move(host); }
+ScopedEditHost::~ScopedEditHost() { gHost = std::move(previous_); }
+
+namespace {
+
 // The start of every copy-like edit: the destination opened with the source's
 // format, the source range resolved and dstStart on a frame. False after
 // reporting (and putting the destination back).
@@ -180,27 +234,23 @@ bool BeginTransfer(Prompter& prompter, WaveFile& in, const std::string& dst, uin
     dstStart = RoundDown(dstStart, FrameBytes(in.format));
     if (!r.startInside) {
         out.Abandon();
-        Warn(prompter, "File size mismatch. Cannot Seek to position");
+        ShowEditMessage(prompter, kMsgSeekMismatch);
         return false;
     }
     return true;
 }
 
 // The end of every edit that writes into a destination: both sizes rewritten
-// when the data grew (or the file is new), then closed. 1 on success; on
-// failure the destination is put back and the write error reported.
-int FinishDestination(Prompter& prompter, const std::string& dst, Destination& out, uint64_t newEnd,
-                      uint64_t oldData) {
+// when the data grew (or the file is new), then closed. On failure the
+// destination is put back and the write error reported.
+EditResult FinishDestination(Prompter& prompter, const std::string& dst, Destination& out, uint64_t newEnd,
+                             uint64_t oldData) {
     if ((out.created || newEnd > oldData) && !WriteGrownSizes(out.file, std::max(newEnd, oldData))) {
         out.Abandon();
-        ReportFileAccessError(prompter, kAccessWrite, dst);
-        return 0;
+        return WriteFailed(prompter, dst);
     }
-    if (out.file.Close() != 0) {
-        ReportFileAccessError(prompter, kAccessWrite, dst);
-        return 0;
-    }
-    return 1;
+    if (out.file.Close() != 0) return WriteFailed(prompter, dst);
+    return kEditOk;
 }
 
 }  // namespace
@@ -215,14 +265,14 @@ enum PieceResult : int { kPieceOk = 0, kPieceReadFailed = 1, kPieceWriteFailed =
 // The frame every copy-like edit shares: the destination opened with the
 // source's format, the source range resolved, a gap between the destination's
 // end and dstStart filled with silence, the range handed over piece by piece,
-// and the sizes rewritten when the destination grew. On any failure the
-// destination is put back as it was.
+// and the sizes rewritten when the destination grew. On any failure, and on a
+// cancel, the destination is put back as it was.
 template <typename Piece>
-int TransferRange(Prompter& prompter, WaveFile& in, const std::string& dst, uint32_t srcStart, uint32_t srcEnd,
+EditResult TransferRange(Prompter& prompter, WaveFile& in, const std::string& dst, uint32_t srcStart, uint32_t srcEnd,
                   uint32_t dstStart, uint32_t dstEnd, uint8_t* fillBuffer, Piece piece) {
     Destination out;
     SourceRange r;
-    if (!BeginTransfer(prompter, in, dst, srcStart, srcEnd, dstStart, out, r)) return 0;
+    if (!BeginTransfer(prompter, in, dst, srcStart, srcEnd, dstStart, out, r)) return kEditFailed;
     const uint32_t frame = FrameBytes(in.format);
     uint64_t length = r.end - r.start;
     if (dstEnd != 0) {
@@ -232,19 +282,19 @@ int TransferRange(Prompter& prompter, WaveFile& in, const std::string& dst, uint
     const uint64_t oldData = out.file.data.cksize;
     if (dstStart > oldData && !ZeroFill(out.file, oldData, dstStart, fillBuffer, kEditTransferBytes)) {
         out.Abandon();
-        ReportFileAccessError(prompter, kAccessWrite, dst);
-        return 0;
+        return WriteFailed(prompter, dst);
     }
     for (uint64_t done = 0; done < length;) {
+        if (CancelRequested()) {
+            out.Abandon();
+            return kEditCancelled;
+        }
         const size_t n = static_cast<size_t>(std::min<uint64_t>(kEditTransferBytes, length - done));
         const int result = piece(out.file, r.start + done, dstStart + done, n, oldData);
         if (result != kPieceOk) {
             out.Abandon();
-            if (result == kPieceReadFailed)
-                Warn(prompter, "Cannot read source file.");
-            else
-                ReportFileAccessError(prompter, kAccessWrite, dst);
-            return 0;
+            if (result == kPieceReadFailed) return Fail(prompter, kMsgCannotReadSource);
+            return WriteFailed(prompter, dst);
         }
         done += n;
     }
@@ -253,15 +303,13 @@ int TransferRange(Prompter& prompter, WaveFile& in, const std::string& dst, uint
 
 }  // namespace
 
-int WaveCopyRange(Prompter& prompter, const std::string& src, const std::string& dst, uint32_t srcStart,
-                  uint32_t srcEnd, uint32_t dstStart, uint32_t dstEnd) {
+EditResult WaveCopyRange(Prompter& prompter, const std::string& src, const std::string& dst, uint32_t srcStart,
+                         uint32_t srcEnd, uint32_t dstStart, uint32_t dstEnd) {
+    EditScope scope;
     auto buf = Allocate(kEditTransferBytes);
-    if (!buf) {
-        Warn(prompter, "Could not allocate buffer memory for copy");
-        return 0;
-    }
+    if (!buf) return Fail(prompter, kMsgCopyNoMemory);
     WaveFile in;
-    if (OpenDirect(src, in, WaveAccess::Read) != kWaveOk) return 0;
+    if (int rc = OpenDirect(src, in, WaveAccess::Read); rc != kWaveOk) return OpenFailed(prompter, rc);
     return TransferRange(prompter, in, dst, srcStart, srcEnd, dstStart, dstEnd, buf.get(),
                          [&](WaveFile& out, uint64_t from, uint64_t to, size_t n, uint64_t) {
                              if (!ReadAt(in, from, buf.get(), n)) return kPieceReadFailed;
@@ -272,33 +320,26 @@ int WaveCopyRange(Prompter& prompter, const std::string& src, const std::string&
 
 // ---------------------------------------------------------------------------
 
-int WaveCutRange(Prompter& prompter, const std::string& path, uint32_t start, uint32_t end) {
-    if (end < start) return 0;
+EditResult WaveCutRange(Prompter& prompter, const std::string& path, uint32_t start, uint32_t end) {
+    EditScope scope;
+    if (end < start) return Fail(prompter, kMsgCutSizeMismatch);
     WaveFile f;
-    if (int rc = OpenDirect(path, f, WaveAccess::ReadWrite); rc != kWaveOk) {
-        ReportWaveFileError(prompter, rc);
-        return 0;
-    }
+    if (int rc = OpenDirect(path, f, WaveAccess::ReadWrite); rc != kWaveOk) return OpenFailed(prompter, rc);
     const uint32_t frame = FrameBytes(f.format);
     start = RoundDown(start, frame);
     end = RoundDown(end, frame);
     const uint32_t size = f.data.cksize;
-    if (end > size) {
-        Warn(prompter, "Cut size does not match file size");
-        return 0;
-    }
+    if (end > size) return Fail(prompter, kMsgCutSizeMismatch);
     auto buf = Allocate(kEditTransferBytes);
-    if (!buf) {
-        Warn(prompter, "Could not allocate buffer memory");
-        return 0;
-    }
+    if (!buf) return Fail(prompter, kMsgNoBufferMemory);
     uint64_t rd = end, wr = start;
     while (rd < size) {
+        // Events run, but a cancel is not taken once data moves (see the header).
+        (void)CancelRequested();
         size_t n = static_cast<size_t>(std::min<uint64_t>(kEditTransferBytes, size - rd));
         if (!ReadAt(f, rd, buf.get(), n) || !WriteAt(f, wr, buf.get(), n)) {
-            f.Close();
-            Warn(prompter, "Error accessing Wave file");
-            return 0;
+            (void)f.Close();  // already failing; the message says so
+            return Fail(prompter, kMsgCutAccessError);
         }
         rd += n;
         wr += n;
@@ -307,15 +348,11 @@ int WaveCutRange(Prompter& prompter, const std::string& path, uint32_t start, ui
     const uint64_t newLength = f.data.dwDataOffset + newSize;
     if (!WriteU32At(*f.io, f.data.dwDataOffset - 4, newSize) ||
         !WriteU32At(*f.io, 4, static_cast<uint32_t>(newLength - 8)) || f.io->Truncate(newLength) != kRiffOk) {
-        f.Close();
-        Warn(prompter, "Error accessing Wave file");
-        return 0;
+        (void)f.Close();  // already failing; the message says so
+        return Fail(prompter, kMsgCutAccessError);
     }
-    if (f.Close() != 0) {
-        Warn(prompter, "Error accessing Wave file");
-        return 0;
-    }
-    return 1;
+    if (f.Close() != 0) return Fail(prompter, kMsgCutAccessError);
+    return kEditOk;
 }
 
 // ---------------------------------------------------------------------------
@@ -375,79 +412,72 @@ bool RestoreTarget(const std::string& target, uint32_t position, const std::stri
 
 }  // namespace
 
-int WaveInsertFile(Prompter& prompter, const std::string& target, uint32_t position, const std::string& inserted) {
+EditResult WaveInsertFile(Prompter& prompter, const std::string& target, uint32_t position,
+                          const std::string& inserted) {
+    EditScope scope;
     uint32_t targetBytes = 0, insertedBytes = 0, targetRate = 0, insertedRate = 0;
     int targetChannels = 0, insertedChannels = 0;
-    if (GetWaveInfo(&prompter, target, targetBytes, targetChannels, targetRate) != kWaveOk) return 0;
-    if (GetWaveInfo(&prompter, inserted, insertedBytes, insertedChannels, insertedRate) != kWaveOk) return 0;
-    if (position > targetBytes) return 0;
+    // GetWaveInfo reports what it cannot read.
+    if (GetWaveInfo(&prompter, target, targetBytes, targetChannels, targetRate) != kWaveOk) return kEditFailed;
+    if (GetWaveInfo(&prompter, inserted, insertedBytes, insertedChannels, insertedRate) != kWaveOk)
+        return kEditFailed;
+    if (position > targetBytes) return Fail(prompter, kMsgSeekMismatch);
     // Checked before anything is written: a mismatch found by the copy itself
     // would come after the target's tail had already been overwritten.
     if (targetChannels != insertedChannels || targetRate != insertedRate) {
-        prompter.Message("The file " + inserted + " cannot be inserted into " + target +
-                             ": the files do not have the same number of channels and sample rate.",
-                         "Insert wave", Icon::Warning);
-        return 0;
+        ShowEditMessage(prompter, kMsgInsertFormatsDiffer, inserted, target);
+        return kEditFailed;
     }
     position = RoundDown(position, targetChannels == 2 ? 4u : 2u);
-    if (static_cast<uint64_t>(targetBytes) + insertedBytes > UINT32_MAX - 64) {
-        ReportFileAccessError(prompter, kAccessWrite, target);
-        return 0;
-    }
+    if (static_cast<uint64_t>(targetBytes) + insertedBytes > UINT32_MAX - 64) return WriteFailed(prompter, target);
 
     const std::string tailCopy = platform::MakeTempName(prompter);
-    if (tailCopy.empty()) return 0;
+    if (tailCopy.empty()) return kEditFailed;  // MakeTempName has said why
 
     const uint64_t needed = static_cast<uint64_t>(targetBytes - position) + insertedBytes + 100;
     auto free = platform::FreeBytes(target);
     if (!free || *free < needed) {
-        auto answer = prompter.Ask(
-            "You may not have enough disk space to complete this operation. If you continue you may corrupt the "
-            "source file.\nDo you wish to continue?",
-            "Insert wave", platform::Buttons::YesNo, Icon::Warning);
-        if (answer != platform::Answer::Yes) return 0;
+        const EditMessageText& q = EditMessageEntry(kMsgInsertLowDiskSpace);
+        if (prompter.Ask(q.text, q.caption, platform::Buttons::YesNo, q.icon) != platform::Answer::Yes)
+            return kEditCancelled;
     }
 
     InsertBackup backup;
     if (!TakeBackup(target, backup)) {
         ReportFileAccessError(prompter, kAccessRead, target);
-        return 0;
+        return kEditFailed;
     }
-    if (!WaveCopyRange(prompter, target, tailCopy, position, 0, 0, 0)) return 0;
-    if (WaveCopyRange(prompter, inserted, target, 0, 0, position, 0) &&
-        WaveCopyRange(prompter, tailCopy, target, 0, 0, position + insertedBytes, 0)) {
+    // The tail copy reports its own failure and removes itself.
+    if (EditResult rc = WaveCopyRange(prompter, target, tailCopy, position, 0, 0, 0); rc != kEditOk) return rc;
+    EditResult rc = WaveCopyRange(prompter, inserted, target, 0, 0, position, 0);
+    if (rc == kEditOk) rc = WaveCopyRange(prompter, tailCopy, target, 0, 0, position + insertedBytes, 0);
+    if (rc == kEditOk) {
         platform::DeleteFile(tailCopy);
-        return 1;
+        return kEditOk;
     }
     if (RestoreTarget(target, position, tailCopy, backup)) {
-        prompter.Message("The insert into " + target +
-                             " could not be completed. The file has been put back as it was before. A copy of its "
-                             "data after the insert position remains in " + tailCopy,
-                         "Insert wave", Icon::Warning);
+        // After a cancel the file is as it was and the copy of its tail is of no further use.
+        if (rc == kEditCancelled) {
+            platform::DeleteFile(tailCopy);
+            return kEditCancelled;
+        }
+        ShowEditMessage(prompter, kMsgInsertPutBack, target, tailCopy);
     } else {
-        prompter.Message("The insert into " + target +
-                             " could not be completed and the file may be damaged. Its data after the insert "
-                             "position is saved in " + tailCopy,
-                         "Insert wave", Icon::Error);
+        ShowEditMessage(prompter, kMsgInsertDamaged, target, tailCopy);
     }
-    return 0;
+    return kEditFailed;
 }
 
 // ---------------------------------------------------------------------------
 
-int WaveMixInto(Prompter& prompter, const std::string& src, const std::string& dst, uint32_t srcStart,
-                uint32_t srcEnd, uint32_t dstStart, uint32_t dstEnd, int srcLevel, int dstLevel) {
+EditResult WaveMixInto(Prompter& prompter, const std::string& src, const std::string& dst, uint32_t srcStart,
+                       uint32_t srcEnd, uint32_t dstStart, uint32_t dstEnd, int srcLevel, int dstLevel) {
+    EditScope scope;
     auto sbuf = Allocate(kEditTransferBytes), dbuf = Allocate(kEditTransferBytes);
-    if (!sbuf || !dbuf) {
-        Warn(prompter, "Could not allocate memory for Mix operation");
-        return 0;
-    }
+    if (!sbuf || !dbuf) return Fail(prompter, kMsgMixNoMemory);
     WaveFile in;
-    if (OpenDirect(src, in, WaveAccess::Read) != kWaveOk) return 0;
-    if (FormatDiffers(dst, in.format)) {
-        Warn(prompter, "Cannot Mix files. Source and Destination files are not the same number of channels.");
-        return 0;
-    }
+    if (int rc = OpenDirect(src, in, WaveAccess::Read); rc != kWaveOk) return OpenFailed(prompter, rc);
+    if (FormatDiffers(dst, in.format)) return Fail(prompter, kMsgMixFormatsDiffer);
     return TransferRange(
         prompter, in, dst, srcStart, srcEnd, dstStart, dstEnd, dbuf.get(),
         [&](WaveFile& out, uint64_t from, uint64_t at, size_t n, uint64_t oldData) {
@@ -468,203 +498,269 @@ int WaveMixInto(Prompter& prompter, const std::string& src, const std::string& d
 
 // ---------------------------------------------------------------------------
 
-int WaveCrossfade(Prompter& prompter, const std::string& src, const std::string& dst, uint32_t srcStart,
-                  uint32_t srcEnd, uint32_t dstStart, uint32_t dstEnd, int srcStartLevel, int srcStopLevel,
-                  int dstStartLevel, int dstStopLevel, int curve, bool preview, CrossfadeOutput* output) {
+namespace {
+
+// What a crossfade will do, checked and worked out before anything is written.
+struct CrossfadePlan {
+    SourceRange range;
+    uint32_t frame = 2;
+    uint32_t dstStart = 0;
+    uint64_t length = 0;      // bytes of the source range
+    uint64_t fadeLength = 0;  // bytes over which the gains ramp
+    uint64_t oldData = 0;     // the destination's data before (0 when there is none)
+};
+
+// Planning: the source opened, the destination opened (for reading only in a
+// preview, where a missing one is silence) with the same format, and the
+// range and fade length resolved. kEditOk, or kEditFailed after reporting.
+EditResult PlanCrossfade(Prompter& prompter, const std::string& src, const std::string& dst, uint32_t srcStart,
+                         uint32_t srcEnd, uint32_t dstStart, uint32_t dstEnd, bool preview, WaveFile& in,
+                         Destination& out, CrossfadePlan& plan) {
+    if (int rc = OpenDirect(src, in, WaveAccess::Read); rc != kWaveOk) return OpenFailed(prompter, rc);
+    if (preview) {
+        if (Exists(dst) && (FormatDiffers(dst, in.format) || OpenDirect(dst, out.file, WaveAccess::Read) != kWaveOk))
+            return Fail(prompter, kMsgCrossfadeFormatsDiffer);
+    } else if (FormatDiffers(dst, in.format) || OpenDestination(dst, in.format, out) != kWaveOk) {
+        return Fail(prompter, kMsgCrossfadeFormatsDiffer);
+    }
+    plan.frame = FrameBytes(in.format);
+    plan.range = ResolveSourceRange(in, srcStart, srcEnd);
+    if (!plan.range.startInside) {
+        if (!preview) out.Abandon();
+        return Fail(prompter, kMsgSeekMismatch);
+    }
+    plan.dstStart = RoundDown(dstStart, plan.frame);
+    plan.length = plan.range.end - plan.range.start;
+    plan.fadeLength = plan.length;
+    if (dstEnd != 0) {
+        dstEnd = RoundDown(dstEnd, plan.frame);
+        plan.fadeLength = dstEnd > plan.dstStart ? dstEnd - plan.dstStart : 0;
+    }
+    plan.oldData = out.file.IsOpen() ? out.file.data.cksize : 0;
+    return kEditOk;
+}
+
+// Blending: the two gain ramps, advanced frame by frame across blocks. Until
+// the countdown has run, gains follow it; afterwards the last ones hold. A
+// fade of no length is over before it starts.
+class CrossfadeBlend {
+public:
+    CrossfadeBlend(int curve, int srcStartLevel, int srcStopLevel, int dstStartLevel, int dstStopLevel,
+                   uint64_t fadeLength, uint32_t frame)
+        : curve_(curve),
+          s0_(srcStartLevel / 100.0),
+          s1_(srcStopLevel / 100.0),
+          d0_(dstStartLevel / 100.0),
+          d1_(dstStopLevel / 100.0),
+          gs_(s1_),
+          gd_(d1_),
+          countdown_(static_cast<int64_t>(fadeLength)),
+          fade_(static_cast<double>(fadeLength)),
+          frame_(frame) {}
+
+    // Blends n bytes of source and destination values and hands each result,
+    // with its byte offset in the block, to put; false as soon as put refuses.
+    template <typename Put>
+    bool Block(const uint8_t* s, const uint8_t* d, size_t n, Put put) {
+        for (size_t i = 0; i < n; i += frame_) {
+            if (countdown_ > 0) {
+                Advance();
+                countdown_ -= frame_;
+            }
+            for (size_t k = i; k < i + frame_; k += 2)
+                if (!put(k, ClipTrunc(LoadSample(s + k) * gs_ + LoadSample(d + k) * gd_))) return false;
+        }
+        return true;
+    }
+
+private:
+    void Advance() {
+        const double x = static_cast<double>(countdown_) / fade_;
+        switch (curve_) {
+        case kFadeLinear:
+            gs_ = s1_ + (s0_ - s1_) * x;
+            gd_ = d1_ + (d0_ - d1_) * x;
+            break;
+        case kFadeLogIn:
+            gs_ = s1_ + (s0_ - s1_) * std::exp(10.0 * (x - 1.0));
+            gd_ = d1_ + (d0_ - d1_) * std::exp(10.0 * (x - 1.0));
+            break;
+        case kFadeLogOut:
+            gs_ = s0_ + (s1_ - s0_) * std::exp(-10.0 * x);
+            gd_ = d0_ + (d1_ - d0_) * std::exp(-10.0 * x);
+            break;
+        case kFadeMute: gs_ = gd_ = 0.0; break;
+        default: gs_ = gd_ = 1.0; break;
+        }
+    }
+
+    int curve_;
+    double s0_, s1_, d0_, d1_;
+    double gs_, gd_;
+    int64_t countdown_;
+    double fade_;
+    uint32_t frame_;
+};
+
+// Output: the blend goes into the destination file block by block, or value
+// by value to the preview output, which is opened here and released on every
+// way out.
+class CrossfadeSink {
+public:
+    CrossfadeSink(bool preview, engine::Services* services, Destination& out, uint8_t* block)
+        : preview_(preview), services_(services), out_(out), block_(block) {}
+    ~CrossfadeSink() {
+        if (previewOpen_) engine::StopPreviewOutput();
+    }
+    CrossfadeSink(const CrossfadeSink&) = delete;
+    CrossfadeSink& operator=(const CrossfadeSink&) = delete;
+
+    // Opens the preview output; false after reporting.
+    bool Open(Prompter& prompter, const PcmWaveFormat& format, uint64_t length) {
+        if (!preview_) return true;
+        if (!services_) {
+            ShowEditMessage(prompter, kMsgNoPreviewOutput);
+            return false;
+        }
+        // The output reports its own failures.
+        if (engine::OpenPreviewOutput(*services_, format, static_cast<uint32_t>(length)) != 0) return false;
+        previewOpen_ = true;
+        return true;
+    }
+    // One value at byte k of the block; false when the preview output refuses it.
+    bool Put(size_t k, int32_t v) {
+        if (preview_) return WriteSample(nullptr, nullptr, v) != 0;
+        StoreSample(block_ + k, v);
+        return true;
+    }
+    // The block of n bytes done: written at data offset at, and one pending
+    // event handled so the window stays responsive. False when the write failed.
+    bool EndBlock(uint64_t at, size_t n) {
+        if (preview_) return true;
+        if (!WriteAt(out_.file, at, block_, n)) return false;
+        if (services_)
+            (void)services_->loop.DispatchOneFor(std::chrono::milliseconds(0));  // nothing queued is fine
+        return true;
+    }
+    // After the last block of a preview: hands on what is left and lets it
+    // play out unless cancelled.
+    void PlayOut() {
+        (void)SubmitPreviewBuffer(1);  // 0 once the last buffer is queued: not a failure
+        while (engine::gAudioState == engine::kAudioPlaying && !gStream.cancel)
+            (void)services_->loop.DispatchOneFor(std::chrono::milliseconds(50));  // a timeout just looks again
+    }
+
+private:
+    bool preview_;
+    engine::Services* services_;
+    Destination& out_;
+    uint8_t* block_;
+    bool previewOpen_ = false;
+};
+
+}  // namespace
+
+EditResult WaveCrossfade(Prompter& prompter, const std::string& src, const std::string& dst, uint32_t srcStart,
+                         uint32_t srcEnd, uint32_t dstStart, uint32_t dstEnd, int srcStartLevel, int srcStopLevel,
+                         int dstStartLevel, int dstStopLevel, int curve, bool preview, CrossfadeOutput* output) {
+    EditScope scope;
     // Blocks are smaller here: the loop is pumped and the cancel flag tested per block.
     constexpr size_t kBlock = 8192;
     auto sbuf = Allocate(kBlock), dbuf = Allocate(kBlock);
-    if (!sbuf || !dbuf) {
-        Warn(prompter, "Could not allocate memory for Crossfade operation");
-        return 0;
-    }
-    const double s0 = srcStartLevel / 100.0, s1 = srcStopLevel / 100.0;
-    const double d0 = dstStartLevel / 100.0, d1 = dstStopLevel / 100.0;
+    if (!sbuf || !dbuf) return Fail(prompter, kMsgCrossfadeNoMemory);
 
     WaveFile in;
-    if (OpenDirect(src, in, WaveAccess::Read) != kWaveOk) return 0;
-    auto formatError = [&] {
-        prompter.Message(
-            "File Formats are different. The Source and Destination files must have the same number of channels "
-            "and sample rate.",
-            "Crossfade Error", Icon::Error);
-        return 0;
-    };
     Destination out;
-    if (preview) {
-        // A preview only reads the destination; a missing one is silence.
-        if (Exists(dst)) {
-            if (FormatDiffers(dst, in.format) || OpenDirect(dst, out.file, WaveAccess::Read) != kWaveOk)
-                return formatError();
-        }
-    } else if (FormatDiffers(dst, in.format) || OpenDestination(dst, in.format, out) != kWaveOk) {
-        return formatError();
-    }
-
-    const uint32_t frame = FrameBytes(in.format);
-    SourceRange r = ResolveSourceRange(in, srcStart, srcEnd);
-    dstStart = RoundDown(dstStart, frame);
-    const uint64_t length = r.end - r.start;
-    uint64_t fadeLength = length;
-    if (dstEnd != 0) {
-        dstEnd = RoundDown(dstEnd, frame);
-        fadeLength = dstEnd > dstStart ? dstEnd - dstStart : 0;
-    }
-
+    CrossfadePlan plan;
+    if (EditResult rc = PlanCrossfade(prompter, src, dst, srcStart, srcEnd, dstStart, dstEnd, preview, in, out, plan);
+        rc != kEditOk)
+        return rc;
     engine::Services* services = output ? output->services : nullptr;
-    using wavefile::gStream;
-    // A cancel left over from an earlier preview or run must not stop this one
-    // before it starts; inside a run the run's own flag stands.
-    if (!engine::gRun.busy) gStream.cancel = 0;
-    if (preview) {
-        if (!services || engine::OpenPreviewOutput(*services, in.format, static_cast<uint32_t>(length)) != 0) return 0;
-    }
-    // The preview device is released on every way out of a preview.
-    struct PreviewGuard {
-        bool active;
-        ~PreviewGuard() {
-            if (active) engine::StopPreviewOutput();
-        }
-    } previewGuard{preview};
-
-    if (!r.startInside) {
-        if (!preview) out.Abandon();
-        Warn(prompter, "File size mismatch. Cannot Seek to position");
-        return 0;
-    }
-    const uint64_t oldData = out.file.IsOpen() ? out.file.data.cksize : 0;
-    if (!preview && dstStart > oldData && !ZeroFill(out.file, oldData, dstStart, dbuf.get(), kBlock)) {
+    CrossfadeSink sink(preview, services, out, dbuf.get());
+    if (!sink.Open(prompter, in.format, plan.length)) return kEditFailed;
+    if (!preview && plan.dstStart > plan.oldData &&
+        !ZeroFill(out.file, plan.oldData, plan.dstStart, dbuf.get(), kBlock)) {
         out.Abandon();
-        ReportFileAccessError(prompter, kAccessWrite, dst);
-        return 0;
+        return WriteFailed(prompter, dst);
     }
 
-    // Until the countdown has run, gains follow it; afterwards the last ones hold.
-    // A fade of no length is over before it starts.
-    double gs = s1, gd = d1;
-    int64_t countdown = static_cast<int64_t>(fadeLength);
-    const double fade = static_cast<double>(fadeLength);
-    bool stoppedEarly = false;
-    uint64_t done = 0;
-    while (done < length) {
-        if (gStream.cancel) {
-            stoppedEarly = true;
-            break;
-        }
-        const size_t n = static_cast<size_t>(std::min<uint64_t>(kBlock, length - done));
-        const uint64_t at = dstStart + done;
-        const size_t have = at >= oldData ? 0 : static_cast<size_t>(std::min<uint64_t>(n, oldData - at));
+    CrossfadeBlend blend(curve, srcStartLevel, srcStopLevel, dstStartLevel, dstStopLevel, plan.fadeLength,
+                         plan.frame);
+    auto giveUp = [&](EditResult rc) {
+        if (!preview) out.Abandon();
+        return rc;
+    };
+    for (uint64_t done = 0; done < plan.length;) {
+        // In write mode the services' loop is pumped after each block instead.
+        if (!services || preview ? CancelRequested() : gStream.cancel != 0) return giveUp(kEditCancelled);
+        const size_t n = static_cast<size_t>(std::min<uint64_t>(kBlock, plan.length - done));
+        const uint64_t at = plan.dstStart + done;
+        // Past the destination's end there is silence to blend with.
+        const size_t have = at >= plan.oldData ? 0 : static_cast<size_t>(std::min<uint64_t>(n, plan.oldData - at));
         std::memset(dbuf.get() + have, 0, n - have);
-        if (!ReadAt(in, r.start + done, sbuf.get(), n)) {
-            if (!preview) out.Abandon();
-            Warn(prompter, "Cannot read source file.");
-            return 0;
+        if (!ReadAt(in, plan.range.start + done, sbuf.get(), n)) {
+            giveUp(kEditFailed);
+            return Fail(prompter, kMsgCannotReadSource);
         }
-        if (have && !ReadAt(out.file, at, dbuf.get(), have)) std::memset(dbuf.get(), 0, n);
-        bool refused = false;
-        for (size_t i = 0; i < n; i += frame) {
-            if (countdown > 0) {
-                const double x = static_cast<double>(countdown) / fade;
-                switch (curve) {
-                case kFadeLinear:
-                    gs = s1 + (s0 - s1) * x;
-                    gd = d1 + (d0 - d1) * x;
-                    break;
-                case kFadeLogIn:
-                    gs = s1 + (s0 - s1) * std::exp(10.0 * (x - 1.0));
-                    gd = d1 + (d0 - d1) * std::exp(10.0 * (x - 1.0));
-                    break;
-                case kFadeLogOut:
-                    gs = s0 + (s1 - s0) * std::exp(-10.0 * x);
-                    gd = d0 + (d1 - d0) * std::exp(-10.0 * x);
-                    break;
-                case kFadeMute: gs = gd = 0.0; break;
-                default: gs = gd = 1.0; break;
-                }
-                countdown -= frame;
-            }
-            for (size_t k = i; k < i + frame; k += 2) {
-                const int32_t v = ClipTrunc(LoadSample(sbuf.get() + k) * gs + LoadSample(dbuf.get() + k) * gd);
-                if (preview) {
-                    if (!WriteSample(nullptr, nullptr, v)) {
-                        refused = true;
-                        break;
-                    }
-                } else {
-                    StoreSample(dbuf.get() + k, v);
-                }
-            }
-            if (refused) break;
+        if (have && !ReadAt(out.file, at, dbuf.get(), have)) {
+            giveUp(kEditFailed);
+            ReportFileAccessError(prompter, kAccessRead, dst);
+            return kEditFailed;
         }
-        if (refused) {
-            stoppedEarly = true;
-            break;
-        }
-        if (!preview) {
-            if (!WriteAt(out.file, at, dbuf.get(), n)) {
-                out.Abandon();
-                ReportFileAccessError(prompter, kAccessWrite, dst);
-                return 0;
-            }
-            if (services) services->loop.DispatchOneFor(std::chrono::milliseconds(0));
+        // A preview output that refuses a value has been stopped.
+        if (!blend.Block(sbuf.get(), dbuf.get(), n, [&](size_t k, int32_t v) { return sink.Put(k, v); }))
+            return giveUp(kEditCancelled);
+        if (!sink.EndBlock(at, n)) {
+            out.Abandon();
+            return WriteFailed(prompter, dst);
         }
         done += n;
     }
-
     if (preview) {
-        // Hand on what is left and let it play out unless cancelled; the guard
-        // stops the device on the way out.
-        if (!stoppedEarly) {
-            SubmitPreviewBuffer(1);  // 0 once the last buffer is queued: not a failure
-            while (engine::gAudioState == engine::kAudioPlaying && !gStream.cancel)
-                services->loop.DispatchOneFor(std::chrono::milliseconds(50));
-        }
-        return stoppedEarly ? 0 : 1;
+        sink.PlayOut();
+        return kEditOk;
     }
-    // A cancelled crossfade keeps the blocks it wrote; the sizes cover them.
-    if (!FinishDestination(prompter, dst, out, static_cast<uint64_t>(dstStart) + done, oldData)) return 0;
-    return stoppedEarly ? 0 : 1;
+    return FinishDestination(prompter, dst, out, static_cast<uint64_t>(plan.dstStart) + plan.length, plan.oldData);
 }
 
 // ---------------------------------------------------------------------------
 
-int WaveReverseCopy(Prompter& prompter, const std::string& src, const std::string& dst, uint32_t srcStart,
-                    uint32_t srcEnd, uint32_t dstStart) {
+EditResult WaveReverseCopy(Prompter& prompter, const std::string& src, const std::string& dst, uint32_t srcStart,
+                           uint32_t srcEnd, uint32_t dstStart) {
+    EditScope scope;
     auto buf = Allocate(kEditTransferBytes + 4), spare = Allocate(kEditTransferBytes + 4);
-    if (!buf || !spare) {
-        prompter.Message("Error allocating memory for this operation. ", kCaption, Icon::Warning);
-        return 0;
-    }
+    if (!buf || !spare) return Fail(prompter, kMsgReverseNoMemory);
     // Reading backwards while writing forwards over the same file would eat
     // the data still to be read.
-    if (platform::SameFile(src, dst)) return 0;
+    if (platform::SameFile(src, dst)) return Fail(prompter, kMsgReverseOntoItself);
     WaveFile in;
-    if (OpenDirect(src, in, WaveAccess::Read) != kWaveOk) return 0;
+    if (int rc = OpenDirect(src, in, WaveAccess::Read); rc != kWaveOk) return OpenFailed(prompter, rc);
     Destination out;
     SourceRange r;
-    if (!BeginTransfer(prompter, in, dst, srcStart, srcEnd, dstStart, out, r)) return 0;
+    if (!BeginTransfer(prompter, in, dst, srcStart, srcEnd, dstStart, out, r)) return kEditFailed;
     const uint64_t oldData = out.file.data.cksize;
     if (r.end == r.start) {
         if (out.created && !WriteGrownSizes(out.file, 0)) {
             out.Abandon();
-            ReportFileAccessError(prompter, kAccessWrite, dst);
-            return 0;
+            return WriteFailed(prompter, dst);
         }
-        return out.file.Close() == 0 ? 1 : 0;
+        return out.file.Close() == 0 ? kEditOk : WriteFailed(prompter, dst);
     }
     if (dstStart > oldData && !ZeroFill(out.file, oldData, dstStart, spare.get(), kEditTransferBytes)) {
         out.Abandon();
-        ReportFileAccessError(prompter, kAccessWrite, dst);
-        return 0;
+        return WriteFailed(prompter, dst);
     }
     uint64_t at = r.end, written = 0;
     while (at > r.start) {
+        if (CancelRequested()) {
+            out.Abandon();
+            return kEditCancelled;
+        }
         const size_t n = static_cast<size_t>(std::min<uint64_t>(kEditTransferBytes, at - r.start));
         at -= n;
         if (!ReadAt(in, at, buf.get(), n)) {
             out.Abandon();
-            Warn(prompter, "Cannot read source file.");
-            return 0;
+            return Fail(prompter, kMsgCannotReadSource);
         }
         // Reversing 16-bit values also swaps the channels of a stereo frame.
         const uint8_t* from = buf.get();
@@ -673,8 +769,7 @@ int WaveReverseCopy(Prompter& prompter, const std::string& src, const std::strin
         for (size_t k = 0; k < values; ++k) std::memcpy(to + 2 * k, from + 2 * (values - 1 - k), 2);
         if (!WriteAt(out.file, dstStart + written, to, n)) {
             out.Abandon();
-            ReportFileAccessError(prompter, kAccessWrite, dst);
-            return 0;
+            return WriteFailed(prompter, dst);
         }
         written += n;
     }
@@ -700,37 +795,25 @@ double GainAt(int type, double x, double level1, double level2, double control1,
     }
 }
 
-int WaveGainRange(Prompter& prompter, const std::string& path, uint32_t start, uint32_t end, double level1,
-                  double level2, int type, double control1, double control2) {
-    if (end < start) return 0;
+EditResult WaveGainRange(Prompter& prompter, const std::string& path, uint32_t start, uint32_t end, double level1,
+                         double level2, int type, double control1, double control2) {
+    EditScope scope;
+    if (end < start) return Fail(prompter, kMsgGainSizeMismatch);
     WaveFile f;
-    if (int rc = OpenDirect(path, f, WaveAccess::ReadWrite); rc != kWaveOk) {
-        ReportWaveFileError(prompter, rc);
-        return 0;
-    }
+    if (int rc = OpenDirect(path, f, WaveAccess::ReadWrite); rc != kWaveOk) return OpenFailed(prompter, rc);
     const uint32_t frame = FrameBytes(f.format);
     start = RoundDown(start, frame);
     end = RoundDown(end, frame);
     const uint32_t n = end - start;
-    if (end > f.data.cksize) {
-        Warn(prompter, "Array size does not match file size");
-        return 0;
-    }
+    if (end > f.data.cksize) return Fail(prompter, kMsgGainSizeMismatch);
     auto buf = Allocate(kEditTransferBytes);
-    if (!buf) {
-        Warn(prompter, "Could not allocate buffer memory");
-        return 0;
-    }
-    if (n == 0) {
-        Warn(prompter, "Cannot read or write the Wave file");
-        return 0;
-    }
+    if (!buf) return Fail(prompter, kMsgNoBufferMemory);
+    if (n == 0) return Fail(prompter, kMsgGainAccessError);
     for (uint64_t done = 0; done < n;) {
+        // The blocks done so far stay gained, as after a failed write.
+        if (CancelRequested()) return kEditCancelled;
         const size_t len = static_cast<size_t>(std::min<uint64_t>(kEditTransferBytes, n - done));
-        if (!ReadAt(f, start + done, buf.get(), len)) {
-            Warn(prompter, "Cannot read or write the Wave file");
-            return 0;
-        }
+        if (!ReadAt(f, start + done, buf.get(), len)) return Fail(prompter, kMsgGainAccessError);
         for (size_t i = 0; i < len; i += frame) {
             const double x = static_cast<double>(done + i) / n;
             const double g = GainAt(type, x, level1, level2, control1, control2);
@@ -738,49 +821,35 @@ int WaveGainRange(Prompter& prompter, const std::string& path, uint32_t start, u
                 StoreSample(buf.get() + k, ClipTrunc(LoadSample(buf.get() + k) * g));
         }
         if (!WriteAt(f, start + done, buf.get(), len)) {
-            if (done + len < n)
-                ReportFileAccessError(prompter, kAccessWrite, path);
-            else
-                Warn(prompter, "Cannot read or write the Wave file");
-            return 0;
+            if (done + len < n) return WriteFailed(prompter, path);
+            return Fail(prompter, kMsgGainAccessError);
         }
         done += len;
     }
-    if (f.Close() != 0) {
-        Warn(prompter, "Cannot read or write the Wave file");
-        return 0;
-    }
-    return 1;
+    if (f.Close() != 0) return Fail(prompter, kMsgGainAccessError);
+    return kEditOk;
 }
 
 // ---------------------------------------------------------------------------
 
-int WaveInterpolateGap(Prompter& prompter, const std::string& path, uint32_t start, uint32_t end, int mode) {
+EditResult WaveInterpolateGap(Prompter& prompter, const std::string& path, uint32_t start, uint32_t end, int mode) {
+    EditScope scope;
     constexpr uint32_t kWindowBytes = 8192, kBefore = 4096;
-    if (end < start) return 0;
+    if (end < start) return Fail(prompter, kMsgGainSizeMismatch);
     WaveFile f;
-    if (int rc = OpenDirect(path, f, WaveAccess::ReadWrite); rc != kWaveOk) {
-        ReportWaveFileError(prompter, rc);
-        return 0;
-    }
+    if (int rc = OpenDirect(path, f, WaveAccess::ReadWrite); rc != kWaveOk) return OpenFailed(prompter, rc);
     const uint32_t frame = FrameBytes(f.format);
     start = RoundDown(start, frame);
     end = RoundDown(end, frame);
-    if (end > f.data.cksize) {
-        Warn(prompter, "Array size does not match file size");
-        return 0;
-    }
-    if (end - start > kMaxInterpolateBytes) return 0;
+    if (end > f.data.cksize) return Fail(prompter, kMsgGainSizeMismatch);
+    if (end - start > kMaxInterpolateBytes) return Fail(prompter, kMsgInterpolateTooLong);
     // The window holds up to 4096 bytes before the gap and runs on to 8192
     // bytes in all, but never reaches outside the data chunk.
     const uint32_t ws = start >= kBefore ? start - kBefore : 0;
     const uint32_t we = static_cast<uint32_t>(std::min<uint64_t>(static_cast<uint64_t>(ws) + kWindowBytes, f.data.cksize));
     const size_t count = (we - ws) / 2;
     std::vector<uint8_t> raw(we - ws);
-    if (!ReadAt(f, ws, raw.data(), raw.size())) {
-        Warn(prompter, "Cannot read from the Wave file");
-        return 0;
-    }
+    if (!ReadAt(f, ws, raw.data(), raw.size())) return Fail(prompter, kMsgInterpolateReadError);
     std::vector<int32_t> values(count);
     for (size_t i = 0; i < count; ++i) values[i] = LoadSample(raw.data() + 2 * i);
     int32_t* w = values.data();
@@ -792,11 +861,8 @@ int WaveInterpolateGap(Prompter& prompter, const std::string& path, uint32_t sta
             restoration::PredictGap(w + ch, w + count, w + gap + ch, w + gapEnd + ch, w + gap + ch, mode, 1);
     }
     for (size_t i = 0; i < count; ++i) StoreSample(raw.data() + 2 * i, values[i]);
-    if (!WriteAt(f, ws, raw.data(), raw.size()) || f.Close() != 0) {
-        ReportFileAccessError(prompter, kAccessWrite, path);
-        return 0;
-    }
-    return 1;
+    if (!WriteAt(f, ws, raw.data(), raw.size()) || f.Close() != 0) return WriteFailed(prompter, path);
+    return kEditOk;
 }
 
 }  // namespace korvi::edits

@@ -21,9 +21,11 @@ using KernelFn = int (*)(KernelArgs& args);
 void RegisterKernel(int type, KernelFn kernel);
 
 // Shorthands for the kernel loop.
-inline int ReadNext(KernelArgs& a, int history, int32_t*& first, int32_t*& end) {
+[[nodiscard]] inline int ReadNext(KernelArgs& a, int history, int32_t*& first, int32_t*& end) {
     return wavefile::ReadBlock(a.source, history, 0, first, end);
 }
-inline int Emit(KernelArgs& a, int32_t value) { return wavefile::WriteSample(a.destination, a.io, value); }
+[[nodiscard]] inline int Emit(KernelArgs& a, int32_t value) {
+    return wavefile::WriteSample(a.destination, a.io, value);
+}
 
 }  // namespace korvi::engine

@@ -13,10 +13,10 @@ class PreviewOutput {
 public:
     virtual ~PreviewOutput() = default;
     // Opens the device paused with the destination format; 0 on success.
-    virtual int Open(Services& services, const wavefile::PcmWaveFormat& format, uint32_t rangeBytes) = 0;
+    [[nodiscard]] virtual int Open(Services& services, const wavefile::PcmWaveFormat& format, uint32_t rangeBytes) = 0;
     // Queues the current buffer (last = 1: only what was written) and makes a
     // fresh one current in gStream.pvNext / pvEnd; 0 = the preview must stop.
-    virtual int Submit(int last) = 0;
+    [[nodiscard]] virtual int Submit(int last) = 0;
     // Stops and closes the device, returning every buffer.
     virtual void Stop() = 0;
 };
@@ -24,7 +24,7 @@ public:
 void SetPreviewOutput(PreviewOutput* output);
 PreviewOutput* GetPreviewOutput();
 
-int OpenPreviewOutput(Services& services, const wavefile::PcmWaveFormat& format, uint32_t rangeBytes);
+[[nodiscard]] int OpenPreviewOutput(Services& services, const wavefile::PcmWaveFormat& format, uint32_t rangeBytes);
 void StopPreviewOutput();
 
 // The playback engine's end-of-data position for the output of a run whose

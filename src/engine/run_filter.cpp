@@ -9,6 +9,7 @@
 #include "engine/operation.h"
 #include "engine/preview.h"
 #include "engine/progress.h"
+#include "engine/run_messages.h"
 #include "platform/event_loop.h"
 #include "platform/file_system.h"
 #include "platform/prompter.h"
@@ -24,7 +25,6 @@ using wavefile::gStream;
 
 namespace {
 
-constexpr const char* kCaption = "Korvi32";
 constexpr size_t kScratchBytes = 65568;
 
 // Everything a run holds, released on every way out.
@@ -43,16 +43,17 @@ public:
         gRun.scratch = {};
         gStream.pvNext = gStream.pvEnd = nullptr;
         // A destination given up early still gets sizes that match its data.
+        // Best effort: every way here that matters has already been reported.
         if (destination.IsOpen()) {
-            wavefile::FinishWaveFile(destination, false);
-            destination.Close();
+            (void)wavefile::FinishWaveFile(destination, false);
+            (void)destination.Close();
         }
-        if (source.IsOpen()) source.Close();
+        if (source.IsOpen()) (void)source.Close();  // read only: nothing to lose
         gRun.keepResidue = 0;
         gRun.busy = 0;
         gRun.services = nullptr;
     }
-    void Message(const std::string& text) { services_.prompter.Message(text, kCaption, Icon::Warning); }
+    void Message(RunMessage id) { ShowRunMessage(services_.prompter, id); }
 
     wavefile::WaveFile source;
     wavefile::WaveFile destination;
@@ -87,12 +88,12 @@ int RunFilter(Services& services, const std::string& sourcePath, const std::stri
         gStream.samples.assign(wavefile::kSampleBufferInts, 0);
         gRun.scratch.assign(kScratchBytes, 0);
     } catch (const std::bad_alloc&) {
-        run.Message("Cannot Allocate global memory");
+        run.Message(kRunMsgNoMemory);
         return kRunNoMemory;
     }
 
     if (wavefile::OpenWaveFile(sourcePath, run.source, wavefile::WaveAccess::Read) != wavefile::kWaveOk) {
-        if (!gStream.cancel) run.Message("Cannot read input WAVE file");
+        if (!gStream.cancel) run.Message(kRunMsgCannotReadInput);
         return kRunSourceFailed;
     }
 
@@ -102,26 +103,21 @@ int RunFilter(Services& services, const std::string& sourcePath, const std::stri
     if (toFile && platform::FileExists(destinationPath)) {
         // Writing over the source would destroy the very samples being read.
         if (platform::SameFile(sourcePath, destinationPath)) {
-            run.Message("The destination file is the source file. Choose another destination file.");
+            run.Message(kRunMsgOntoItself);
             return kRunWriteFailed;
         }
-        if (!gRun.sync) {
-            char text[4096];
-            std::snprintf(text, sizeof text, "The destination file alreadys exists, do you want to overwrite %s",
-                          destinationPath.c_str());
-            if (services.prompter.Ask(text, "File exists", Buttons::YesNo, Icon::Question) != Answer::Yes)
-                return kRunOk;
-        }
+        if (!gRun.sync && AskRunQuestion(services.prompter, kRunMsgOverwrite, destinationPath) != Answer::Yes)
+            return kRunOk;
     }
 
     const bool sourceStereo = run.source.format.nChannels == 2;
     const int mode = gRun.channelMode;
     if (!sourceStereo && mode != kMonoToMono && mode != kMonoToStereo) {
-        run.Message("File is a mono file. Stereo input required for selected conversion");
+        run.Message(kRunMsgNeedsStereo);
         return kRunNeedsStereo;
     }
     if (sourceStereo && (mode == kMonoToMono || mode == kMonoToStereo)) {
-        run.Message("File is a stereo file. Mono input is required for selected conversion");
+        run.Message(kRunMsgNeedsMono);
         return kRunNeedsMono;
     }
     gRun.stereo = sourceStereo ? 1 : 0;
@@ -143,7 +139,7 @@ int RunFilter(Services& services, const std::string& sourcePath, const std::stri
         int createMode = gRun.sync ? wavefile::kCreateOverwrite : wavefile::kCreateNew;
         if (wavefile::CreateWaveFile(&services.prompter, destinationPath, destFormat, run.destination, createMode) !=
             wavefile::kWaveOk) {
-            run.Message("Cannot write output WAVE file");
+            run.Message(kRunMsgCannotWriteOutput);
             return kRunWriteFailed;
         }
         existingBytes = run.destination.data.cksize;
@@ -155,20 +151,17 @@ int RunFilter(Services& services, const std::string& sourcePath, const std::stri
                 if (end > d) grows = true;
             } else {
                 if (d < 4) return kRunOk;
-                if (services.prompter.Ask("Destination file is not long enough for sync mode writing, Do you want to "
-                                          "append to the end of the file?",
-                                          "Sync mode", Buttons::YesNo, Icon::Question) != Answer::Yes)
-                    return kRunOk;
+                if (AskRunQuestion(services.prompter, kRunMsgSyncAppend) != Answer::Yes) return kRunOk;
                 target += d;
                 grows = true;
             }
             if (run.destination.io->Seek(static_cast<int64_t>(target), SEEK_SET) < 0) {
-                run.Message("Error seeking to starting sample inf wave file");
+                run.Message(kRunMsgSeekFailed);
                 return kRunSeekFailed;
             }
         }
         if (run.destination.io->GetInfo(io) != wavefile::kRiffOk) {
-            run.Message("Unknown error");
+            run.Message(kRunMsgUnknown);
             return kRunNoBuffer;
         }
     }
@@ -177,7 +170,7 @@ int RunFilter(Services& services, const std::string& sourcePath, const std::stri
     const uint32_t sourceBytes = run.source.data.cksize;
     if (start >= sourceBytes ||
         run.source.io->Seek(static_cast<int64_t>(run.source.data.dwDataOffset + start), SEEK_SET) < 0) {
-        run.Message("Error seeking to starting sample inf wave file");
+        run.Message(kRunMsgSeekFailed);
         return kRunSeekFailed;
     }
     gStream.readPos = start;
@@ -202,27 +195,28 @@ int RunFilter(Services& services, const std::string& sourcePath, const std::stri
     if (toFile) {
         // Whatever ended the run, the destination is left with sizes that match its data.
         io.dirty = true;
-        run.destination.io->SetInfo(io);
+        (void)run.destination.io->SetInfo(io);  // buffered, so it cannot fail
         uint64_t written = run.destination.io->Tell() - run.destination.data.dwDataOffset;
         gRun.producedBytes = run.destination.io->Tell() - before;
         if (written > existingBytes) grows = true;
+        // Salvage is best effort on the way to reporting the failure.
         if (!completed && !gStream.cancel) {
-            wavefile::SalvageWaveFile(run.destination, existingBytes);
-            run.Message("Cannot write output WAVE file");
+            (void)wavefile::SalvageWaveFile(run.destination, existingBytes);
+            run.Message(kRunMsgCannotWriteOutput);
             return kRunWriteFailed;
         }
         if (wavefile::FinishWaveFile(run.destination, grows) != wavefile::kWaveOk) {
-            wavefile::SalvageWaveFile(run.destination, existingBytes);
-            run.Message("Cannot write output WAVE file");
+            (void)wavefile::SalvageWaveFile(run.destination, existingBytes);
+            run.Message(kRunMsgCannotWriteOutput);
             return kRunWriteFailed;
         }
         if (run.destination.Close() != 0) {
-            run.Message("Cannot write output WAVE file");
+            run.Message(kRunMsgCannotWriteOutput);
             return kRunWriteFailed;
         }
         gRun.completed = !gStream.cancel;
     } else if (run.previewOpen && !gStream.cancel) {
-        wavefile::SubmitPreviewBuffer(1);
+        (void)wavefile::SubmitPreviewBuffer(1);  // 0 once the last buffer is queued: not a failure
         while (gAudioState == kAudioPlaying && !gStream.cancel) services.loop.DispatchOne();
         gRun.completed = !gStream.cancel;
     } else if (!toFile && !preview) {

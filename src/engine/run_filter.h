@@ -1,5 +1,7 @@
 // Runs one operation over the source range into a new or existing destination,
 // or into the preview output.
+// Results in this layer: RunResult codes (0 = kRunOk), printed by korvi-batch as
+// result=N; the messages that go with them are in run_messages.h.
 #pragma once
 #include <string>
 
@@ -26,8 +28,8 @@ enum RunResult : int {
 // Runs the operation registered for type with the given settings. An empty
 // destination path (every preview) or an operation that writes no destination
 // means no destination file; a type without an operation finishes an empty one.
-int RunFilter(Services& services, const std::string& sourcePath, const std::string& destinationPath, bool preview,
-              int type, SettingsModel* model = nullptr);
+[[nodiscard]] int RunFilter(Services& services, const std::string& sourcePath, const std::string& destinationPath,
+                            bool preview, int type, SettingsModel* model = nullptr);
 
 // What the view's run command does, for a source/destination pair without a
 // document: parameters, range, then RunFilter. Pressing Run or Preview while
@@ -44,6 +46,6 @@ struct RunRequest {
     std::string destination;
     SettingsModel* model = nullptr;  // the operation's settings, when it has them
 };
-int RunOperationOnFiles(Services& services, const RunRequest& request);
+[[nodiscard]] int RunOperationOnFiles(Services& services, const RunRequest& request);
 
 }  // namespace korvi::engine

@@ -52,7 +52,7 @@ public:
 // entry as the dialog does on opening.
 void OpenModelPresets(const presets::PresetStore& store, presets::PresetList& combo, SettingsModel& model);
 // Selecting an entry: the dialog's fallback values, then the entry if it can be read.
-bool LoadSelectedPresetIntoModel(const presets::PresetStore& store, const presets::PresetList& combo,
+[[nodiscard]] bool LoadSelectedPresetIntoModel(const presets::PresetStore& store, const presets::PresetList& combo,
                                  SettingsModel& model);
 
 }  // namespace korvi::engine

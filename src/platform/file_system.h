@@ -22,10 +22,10 @@ enum class RenameResult { Ok, CrossDevice, Failed };
 RenameResult RenameFile(const std::string& from, const std::string& to);
 // Removes a file; a file that does not exist counts as removed.
 bool DeleteFile(const std::string& path);
-bool TruncateFile(const std::string& path, uint64_t size);
+[[nodiscard]] bool TruncateFile(const std::string& path, uint64_t size);
 std::optional<uint64_t> FileSize(const std::string& path);
 // Copies a file's bytes to a new or replaced file, synced to disk; on failure
 // the partial target is removed and false returned.
-bool CopyFileContents(const std::string& from, const std::string& to);
+[[nodiscard]] bool CopyFileContents(const std::string& from, const std::string& to);
 
 }  // namespace korvi::platform

@@ -11,7 +11,7 @@ std::string ConfigDirectory();
 // $XDG_CACHE_HOME/korvi, else ~/.cache/korvi.
 std::string CacheDirectory();
 // Creates a directory and its parents; true when it exists afterwards.
-bool EnsureDirectory(const std::string& dir);
+[[nodiscard]] bool EnsureDirectory(const std::string& dir);
 
 // One INI file. Every call reads the file afresh and every write is flushed at
 // once (atomically, through a temporary file), so several owners of the same

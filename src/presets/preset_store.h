@@ -21,12 +21,12 @@ void SetPresetsFilePath(const std::string& path);
 
 // Parses a stored value: eleven integers when the text is longer than 10
 // characters; false (values untouched) otherwise or when malformed.
-bool ParsePresetValue(const std::string& text, PresetValues& values);
+[[nodiscard]] bool ParsePresetValue(const std::string& text, PresetValues& values);
 std::string FormatPresetValue(const PresetValues& values, bool blankBeforeLast);
 
 // Reads one named record from a section ("Set" already appended). False when
 // the key is absent or its value cannot be parsed.
-bool ReadPresetRecord(const std::string& file, const std::string& section, const std::string& name,
+[[nodiscard]] bool ReadPresetRecord(const std::string& file, const std::string& section, const std::string& name,
                       PresetValues& values);
 
 // Where a loaded preset's eleven values go; a null target skips that value.
@@ -49,17 +49,17 @@ public:
     // Lists the section's preset names; a missing section lists nothing.
     void FillCombo(PresetList& combo) const;
     // Selects "Default" (adding it when absent), then as LoadSelectedPreset.
-    int LoadDefaultPreset(PresetList& combo, const PresetTargets& targets) const;
+    [[nodiscard]] int LoadDefaultPreset(PresetList& combo, const PresetTargets& targets) const;
     // 0 when the selected entry's value was read into the targets; 1 (targets
     // untouched) when nothing is selected, the key is missing, or the value is
     // 10 characters or shorter or not eleven integers.
-    int LoadSelectedPreset(const PresetList& combo, const PresetTargets& targets) const;
+    [[nodiscard]] int LoadSelectedPreset(const PresetList& combo, const PresetTargets& targets) const;
     // Asks for a name and stores the values under it; 0 when saved.
-    int SavePreset(PresetList& combo, const PresetValues& values);
+    [[nodiscard]] int SavePreset(PresetList& combo, const PresetValues& values);
     // Stores the values as "Default" (the format with a blank before the last value).
     void SaveDefaultPreset(PresetList& combo, const PresetValues& values);
     // Removes the selected preset after asking; true when it was removed.
-    bool DeletePreset(PresetList& combo);
+    [[nodiscard]] bool DeletePreset(PresetList& combo);
 
 private:
     platform::Prompter& prompter_;

@@ -41,7 +41,7 @@ public:
 
     // Allocates the work buffers once; on failure shows "Error allocating
     // memory" and the analyzer stays inactive.
-    bool Open(platform::Prompter& prompter);
+    [[nodiscard]] bool Open(platform::Prompter& prompter);
     bool IsOpen() const { return open_; }
 
     // The active document's format (44100 Hz mono until one is active).

@@ -48,8 +48,9 @@ bool GenerateTestSignal(const MakeWavesSettings& s, const std::string& path, pla
         return false;
     }
     auto fail = [&] {
-        wavefile::SalvageWaveFile(file, 0);
-        file.Close();
+        // Best effort while failing: the failure is reported either way.
+        (void)wavefile::SalvageWaveFile(file, 0);
+        (void)file.Close();
         prompter.Message("Error writing to the wave file", kCaption, platform::Icon::Warning);
         return false;
     };

@@ -41,7 +41,7 @@ double TestSignalSweepRate(const MakeWavesSettings& s);
 // create the wave file" / "Error writing to the wave file", caption "Record")
 // and returned as false. The noise generator is seeded with the current time
 // unless a seed is given.
-bool GenerateTestSignal(const MakeWavesSettings& s, const std::string& path, platform::Prompter& prompter,
+[[nodiscard]] bool GenerateTestSignal(const MakeWavesSettings& s, const std::string& path, platform::Prompter& prompter,
                         std::optional<unsigned> seed = std::nullopt);
 
 }  // namespace korvi::restoration

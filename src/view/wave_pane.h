@@ -50,7 +50,7 @@ public:
 
     // Loads a file: info text, summary buffer, whole file selected and
     // summarised. False (reported) when the file cannot be read.
-    bool Load(platform::Prompter& prompter, const std::string& path, bool show);
+    [[nodiscard]] bool Load(platform::Prompter& prompter, const std::string& path, bool show);
     bool HasFile() const { return !path_.empty(); }
     const std::string& Path() const { return path_; }
     // The file got a new name; nothing is read.
@@ -63,7 +63,7 @@ public:
     void Refresh(platform::Prompter& prompter) { Refresh(prompter, viewStart_, viewEnd_, true); }
 
     // Peak file of [a, b) (both 0: whole file): 0 built, 1 already built, -1 or an open code on failure.
-    int BuildPeakFile(uint32_t a, uint32_t b);
+    [[nodiscard]] int BuildPeakFile(uint32_t a, uint32_t b);
     int PeakLevel() const { return peakLevel_; }
     bool PeakFileBuilt() const { return peakBuilt_; }
     const std::string& PeakFilePath() const { return peakPath_; }

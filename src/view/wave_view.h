@@ -23,7 +23,7 @@ public:
     CWaveView& operator=(const CWaveView&) = delete;
 
     // Loads the source; false when it cannot be read (the window then closes).
-    bool OnInitialUpdate();
+    [[nodiscard]] bool OnInitialUpdate();
     void OnUpdate() override;
     void OnSourceRenamed(const std::string& path) override;
     void OnDestRenamed(const std::string& path) override;

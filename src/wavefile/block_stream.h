@@ -45,24 +45,26 @@ extern StreamState gStream;
 // Sets the range end, and the start with its lowest bit cleared, when both are non-negative.
 void SetRunRange(int64_t start, int64_t end);
 
-// 0: a block is ready in [first, end); 1: the range is finished or the read
-// failed; otherwise the cancel flag.
-int ReadBlock(WaveFile& source, int historyCount, int lookAhead, int32_t*& first, int32_t*& end);
+// What ReadBlock returns besides the cancel flag's value.
+enum BlockRead : int { kBlockReady = 0, kBlockFinished = 1 };
+// kBlockReady: a block is ready in [first, end); kBlockFinished: the range is
+// finished or the read failed; otherwise the cancel flag.
+[[nodiscard]] int ReadBlock(WaveFile& source, int historyCount, int lookAhead, int32_t*& first, int32_t*& end);
 
 int RequestCancel();
 
 // Hands the full preview buffer on and makes a fresh one current; 0 = stop
 // (also when nothing plays previews).
-int SubmitPreviewBuffer(int last);
+[[nodiscard]] int SubmitPreviewBuffer(int last);
 
 // Flushes a full destination buffer; false when the write failed.
-bool AdvanceWriteBuffer(WaveFile& destination, IoInfo& info);
+[[nodiscard]] bool AdvanceWriteBuffer(WaveFile& destination, IoInfo& info);
 
 // Slow paths of the writers: flush or hand on the full buffer, then store.
-int WriteSampleRefill(WaveFile* destination, IoInfo* info, int32_t value);
+[[nodiscard]] int WriteSampleRefill(WaveFile* destination, IoInfo* info, int32_t value);
 
 // Clips to 16 bits (noting it) and stores one sample. Non-zero = go on.
-inline int WriteSample(WaveFile* destination, IoInfo* info, int32_t value) {
+[[nodiscard]] inline int WriteSample(WaveFile* destination, IoInfo* info, int32_t value) {
     StreamState& s = gStream;
     if (s.cancel) return 1;
     if (value > 32767) {
@@ -93,11 +95,11 @@ inline int WriteSample(WaveFile* destination, IoInfo* info, int32_t value) {
 
 // Writes count values as count WriteSample calls would (clipping, the clip
 // flag, nothing stored once cancelled), a buffer's worth at a time.
-int WriteBlock(WaveFile* destination, IoInfo* info, const int32_t* values, size_t count);
+[[nodiscard]] int WriteBlock(WaveFile* destination, IoInfo* info, const int32_t* values, size_t count);
 
 // As WriteSample without clipping (the value is truncated to 16 bits) and
 // without the entry test of the cancel flag.
-inline int WriteSampleUnclipped(WaveFile* destination, IoInfo* info, int32_t value) {
+[[nodiscard]] inline int WriteSampleUnclipped(WaveFile* destination, IoInfo* info, int32_t value) {
     if (destination) {
         if (info->pchNext >= info->pchEndWrite) return WriteSampleRefill(destination, info, value);
         dsp::StoreSample(info->pchNext, value);

@@ -63,7 +63,7 @@ int BuildPeakFile(const std::string& wavePath, const std::string& peakPath, uint
         in.resize(2 * kReadBytes);
         out.resize(kOutBytes);
     } catch (const std::bad_alloc&) {
-        return -1;
+        return kWaveFailed;
     }
     WaveFile f;
     if (int rc = OpenWaveFile(wavePath, f, WaveAccess::Read); rc != kWaveOk) return rc;
@@ -71,15 +71,15 @@ int BuildPeakFile(const std::string& wavePath, const std::string& peakPath, uint
     const uint32_t frame = 2u * static_cast<uint32_t>(channels);
     if (end == 0 && start == 0) end = f.data.cksize;
     end = std::min(end, f.data.cksize);
-    if (end < start) return -1;
+    if (end < start) return kWaveFailed;
     start -= start % frame;
     end -= end % frame;
-    if (f.io->Seek(static_cast<int64_t>(f.data.dwDataOffset + start), SEEK_SET) < 0) return -1;
+    if (f.io->Seek(static_cast<int64_t>(f.data.dwDataOffset + start), SEEK_SET) < 0) return kWaveFailed;
     // Updated in place when it may be written, else made anew.
     int fd = ::access(peakPath.c_str(), W_OK) == 0 ? ::open(peakPath.c_str(), O_WRONLY | O_CLOEXEC)
                                                    : ::open(peakPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     Fd peak(fd);
-    if (peak.get() < 0) return -1;
+    if (peak.get() < 0) return kWaveFailed;
     uint64_t outOffset = static_cast<uint64_t>(start) * 2 / 200;
 
     peakLevel = 0;
@@ -94,7 +94,7 @@ int BuildPeakFile(const std::string& wavePath, const std::string& peakPath, uint
     uint64_t remaining = end - start;
     while (remaining > 0) {
         const size_t want = static_cast<size_t>(std::min<uint64_t>(kReadBytes, remaining));
-        if (f.io->Read(in.data(), want) != static_cast<int64_t>(want)) return -1;
+        if (f.io->Read(in.data(), want) != static_cast<int64_t>(want)) return kWaveFailed;
         for (size_t i = 0; i + frame <= want; i += frame) {
             for (int ch = 0; ch < channels; ++ch) {
                 const size_t at = i + 2 * static_cast<size_t>(ch);
@@ -104,7 +104,7 @@ int BuildPeakFile(const std::string& wavePath, const std::string& peakPath, uint
             }
             if (++inGroup == kPeakGroupFrames) {
                 if (used + 8 > out.size()) {
-                    if (!WriteAllAt(peak.get(), out.data(), used, outOffset)) return -1;
+                    if (!WriteAllAt(peak.get(), out.data(), used, outOffset)) return kWaveFailed;
                     outOffset += used;
                     used = 0;
                 }
@@ -118,8 +118,8 @@ int BuildPeakFile(const std::string& wavePath, const std::string& peakPath, uint
         }
         remaining -= want;
     }
-    if (used && !WriteAllAt(peak.get(), out.data(), used, outOffset)) return -1;
-    if (!peak.Close()) return -1;
+    if (used && !WriteAllAt(peak.get(), out.data(), used, outOffset)) return kWaveFailed;
+    if (!peak.Close()) return kWaveFailed;
     return 0;
 }
 

@@ -15,8 +15,8 @@ std::string PeakFilePath(const std::string& wavePath);
 
 // Writes the records of [start, end) of the wave file (both 0: the whole data)
 // at their places in the peak file and gives back the largest magnitude among
-// them. Returns 0 on success, -1 on failure, or the wave file's open error code.
-int BuildPeakFile(const std::string& wavePath, const std::string& peakPath, uint32_t start, uint32_t end,
+// them. Returns kWaveOk, kWaveFailed, or the wave file's open error code.
+[[nodiscard]] int BuildPeakFile(const std::string& wavePath, const std::string& peakPath, uint32_t start, uint32_t end,
                   int& peakLevel);
 
 }  // namespace korvi::wavefile

@@ -43,7 +43,8 @@ RiffFile::RiffFile(int fd, bool buffered, uint64_t length)
     if (buffered_) buffer_.resize(kBufferSize);
 }
 
-RiffFile::~RiffFile() { Close(); }
+// A caller that needs to know closes first and checks.
+RiffFile::~RiffFile() { (void)Close(); }
 
 int RiffFile::Close() {
     if (fd_ < 0) return kRiffOk;
@@ -294,13 +295,13 @@ int RiffFile::Advance(IoInfo& info, bool forWrite) {
     if (rc != kRiffOk) return rc;
     rc = FlushBuffer();
     if (rc != kRiffOk) {
-        GetInfo(info);
+        (void)GetInfo(info);  // buffered here, so it cannot fail
         return rc;
     }
     bufOffset_ += next_;
     next_ = valid_ = 0;
     if (!forWrite) rc = Fill();
-    GetInfo(info);
+    (void)GetInfo(info);  // buffered here, so it cannot fail
     return rc;
 }
 

@@ -72,21 +72,22 @@ public:
     static constexpr size_t kBufferSize = 64 * 1024;
 
     // nullptr on failure; *err then holds the errno.
-    static std::unique_ptr<RiffFile> Open(const std::string& path, RiffAccess access, bool buffered, int* err = nullptr);
+    [[nodiscard]] static std::unique_ptr<RiffFile> Open(const std::string& path, RiffAccess access, bool buffered,
+                                                        int* err = nullptr);
     ~RiffFile();
     RiffFile(const RiffFile&) = delete;
     RiffFile& operator=(const RiffFile&) = delete;
 
     // Flushes and closes; non-zero when buffered data could not be written.
-    int Close();
+    [[nodiscard]] int Close();
 
     // Bytes transferred, or -1 on error. A short write is an error.
-    int64_t Read(void* data, size_t size);
-    int64_t Write(const void* data, size_t size);
+    [[nodiscard]] int64_t Read(void* data, size_t size);
+    [[nodiscard]] int64_t Write(const void* data, size_t size);
     // whence: SEEK_SET, SEEK_CUR, SEEK_END; returns the new position or -1.
-    int64_t Seek(int64_t offset, int whence);
+    [[nodiscard]] int64_t Seek(int64_t offset, int whence);
     uint64_t Tell() const { return bufOffset_ + next_; }
-    int Flush();
+    [[nodiscard]] int Flush();
     // Length of the file as it will be once the buffer is flushed.
     uint64_t Length() const;
     // Highest file offset known to be on disk (written or present at open).
@@ -94,32 +95,32 @@ public:
     // Drops buffered data that was not yet written (after a failed write).
     void DiscardBuffer();
     // Cuts the file to length bytes (buffer flushed or discarded first).
-    int Truncate(uint64_t length);
+    [[nodiscard]] int Truncate(uint64_t length);
     bool Buffered() const { return buffered_; }
 
     // Reads a chunk header at the current position. With kFindChunk / kFindRiff /
     // kFindList, skips chunks until one matches ck.ckid (and ck.fccType for
     // RIFF/LIST), without leaving parent. Positioned at the chunk's data (after
     // the form type for RIFF/LIST).
-    int Descend(ChunkInfo& ck, const ChunkInfo* parent, uint32_t flags);
+    [[nodiscard]] int Descend(ChunkInfo& ck, const ChunkInfo* parent, uint32_t flags);
     // Leaves a chunk: a dirty chunk gets its size rewritten from the current
     // position and a pad byte when odd; then the position moves past its end.
-    int Ascend(ChunkInfo& ck);
+    [[nodiscard]] int Ascend(ChunkInfo& ck);
     // Writes a chunk header (with form type for RIFF/LIST) at the current
     // position; the chunk is marked dirty so Ascend fixes its size.
-    int CreateChunk(ChunkInfo& ck, uint32_t flags);
+    [[nodiscard]] int CreateChunk(ChunkInfo& ck, uint32_t flags);
 
-    int GetInfo(IoInfo& info) const;
-    int SetInfo(const IoInfo& info);
+    [[nodiscard]] int GetInfo(IoInfo& info) const;
+    [[nodiscard]] int SetInfo(const IoInfo& info);
     // Flushes the buffer when dirty and moves it on to the current position;
     // for reading, refills it.
-    int Advance(IoInfo& info, bool forWrite);
+    [[nodiscard]] int Advance(IoInfo& info, bool forWrite);
 
 private:
     RiffFile(int fd, bool buffered, uint64_t length);
-    int FlushBuffer();
-    int Fill();
-    bool WriteAt(const uint8_t* data, size_t size, uint64_t offset);
+    [[nodiscard]] int FlushBuffer();
+    [[nodiscard]] int Fill();
+    [[nodiscard]] bool WriteAt(const uint8_t* data, size_t size, uint64_t offset);
 
     int fd_ = -1;
     bool buffered_ = true;

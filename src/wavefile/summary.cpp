@@ -103,7 +103,7 @@ int GetWaveInfo(platform::Prompter* prompter, const std::string& path, uint32_t&
         if (read > gDisplayLimitBytes) break;
         const size_t want = static_cast<size_t>(std::min<uint64_t>(kSummaryBlockBytes, total - read));
         if (f.io->Read(block.data(), want) != static_cast<int64_t>(want)) {
-            f.Close();
+            (void)f.Close();  // read only: nothing to lose
             return kWaveUnsupportedFormat;
         }
         const uint8_t* p = block.data();

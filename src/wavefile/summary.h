@@ -19,7 +19,7 @@ constexpr uint32_t kSummaryBlockBytes = 8192;
 // the end of the data) and gives back the view end shortened to whole windows.
 // A capacity of 4 or less asks for the information only. Returns 0 or a
 // result code (open errors are reported).
-int GetWaveInfo(platform::Prompter* prompter, const std::string& path, uint32_t& dataBytes, int& channels,
+[[nodiscard]] int GetWaveInfo(platform::Prompter* prompter, const std::string& path, uint32_t& dataBytes, int& channels,
                 uint32_t& rate, int16_t* summary, int capacity, uint32_t& viewStart, uint32_t& viewEnd);
 
 // The free bytes of the file system holding path, as the status bar shows them

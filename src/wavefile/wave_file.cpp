@@ -83,7 +83,7 @@ int WaveFile::Close() {
 }
 
 int OpenWaveFile(const std::string& path, WaveFile& out, WaveAccess access) {
-    out.Close();
+    (void)out.Close();  // finishing what it held before is the caller's business
     out = WaveFile{};
     auto io = RiffFile::Open(path, access == WaveAccess::Read ? RiffAccess::Read : RiffAccess::ReadWrite, true);
     if (!io) return kWaveCannotOpen;
@@ -127,13 +127,13 @@ int GetWaveInfo(platform::Prompter* prompter, const std::string& path, uint32_t&
     dataBytes = f.data.cksize;
     channels = f.format.nChannels;
     rate = f.format.nSamplesPerSec;
-    f.Close();
+    (void)f.Close();  // read only: nothing to lose
     return kWaveOk;
 }
 
 int CreateWaveFile(platform::Prompter* prompter, const std::string& path, PcmWaveFormat& format, WaveFile& out,
                    int mode) {
-    out.Close();
+    (void)out.Close();  // finishing what it held before is the caller's business
     out = WaveFile{};
     const bool buffered = mode != kCreateUnbuffered;
     if (mode != kCreateNew && platform::FileExists(path)) {
@@ -223,7 +223,8 @@ int SalvageWaveFile(WaveFile& file, uint32_t originalDataBytes) {
     if (io.Ascend(file.riff) != kRiffOk) return kWaveCannotWrite;
     if (io.Flush() != kRiffOk) return kWaveCannotWrite;
     // Bytes past the last whole frame would otherwise trail the data chunk.
-    if (bytes > originalDataBytes && io.Length() > start + bytes) io.Truncate(start + bytes);
+    // Left there they are harmless: the sizes already describe the data alone.
+    if (bytes > originalDataBytes && io.Length() > start + bytes) (void)io.Truncate(start + bytes);
     return kWaveOk;
 }
 

@@ -1,5 +1,7 @@
 // Opening, validating, creating and finishing 16-bit PCM wave files, and the
 // file error messages.
+// Results in this layer: 0 (kWaveOk, kRiffOk) when it worked, else a named
+// WaveResult or RiffError code; the sample stream's go-on flags are the exception.
 #pragma once
 #include <cstdint>
 #include <memory>
@@ -32,11 +34,12 @@ struct WaveFile {
     ChunkInfo riff;
     bool IsOpen() const { return io != nullptr; }
     // Closes without finishing; returns non-zero when buffered data was lost.
-    int Close();
+    [[nodiscard]] int Close();
 };
 
-// Result codes.
+// Result codes; the numbers are shown to users and scripts and must stay.
 enum WaveResult : int {
+    kWaveFailed = -1,  // a failure with no code of its own (building a peak file)
     kWaveOk = 0,
     kWaveInternal = 104,
     kWaveMemory = 107,
@@ -55,11 +58,11 @@ enum class WaveAccess { Read, ReadWrite };
 // Opens and validates a wave file, positioned at its first sample byte. On
 // failure the file is closed and nothing is shown. A data chunk that claims
 // more bytes than the file holds is taken at the length actually present.
-int OpenWaveFile(const std::string& path, WaveFile& out, WaveAccess access);
+[[nodiscard]] int OpenWaveFile(const std::string& path, WaveFile& out, WaveAccess access);
 
 // Data bytes, channels and rate of a file; failures are reported with
 // ReportWaveFileError (when a prompter is given) and returned.
-int GetWaveInfo(platform::Prompter* prompter, const std::string& path, uint32_t& dataBytes, int& channels,
+[[nodiscard]] int GetWaveInfo(platform::Prompter* prompter, const std::string& path, uint32_t& dataBytes, int& channels,
                 uint32_t& rate);
 
 // Modes of CreateWaveFile.
@@ -71,17 +74,17 @@ enum CreateMode : int {
 };
 // Prepares a file for writing samples. An existing file must have the format's
 // channel count and rate (else 110) and its format replaces the caller's.
-int CreateWaveFile(platform::Prompter* prompter, const std::string& path, PcmWaveFormat& format, WaveFile& out,
-                   int mode);
+[[nodiscard]] int CreateWaveFile(platform::Prompter* prompter, const std::string& path, PcmWaveFormat& format,
+                                 WaveFile& out, int mode);
 
 // Flushes, then closes the data chunk and the RIFF chunk. grows: samples were
 // written past the existing data's end, so both sizes are rewritten.
-int FinishWaveFile(WaveFile& file, bool grows);
+[[nodiscard]] int FinishWaveFile(WaveFile& file, bool grows);
 
 // After a failed write: drops unwritten buffered data and rewrites the chunk
 // sizes to cover what reached the disk (whole frames only), so the file stays
 // valid. originalDataBytes is the data size before writing began.
-int SalvageWaveFile(WaveFile& file, uint32_t originalDataBytes);
+[[nodiscard]] int SalvageWaveFile(WaveFile& file, uint32_t originalDataBytes);
 
 int ReportWaveFileError(platform::Prompter& prompter, int code);
 std::string WaveFileErrorText(int code);

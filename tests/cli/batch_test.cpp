@@ -76,7 +76,7 @@ TEST(KorviBatch, ApplyFailuresExitNonZero) {
     std::string out;
     EXPECT_EQ(test::RunBatch("apply passthrough " + dir.File("missing.wav") + " " + dir.File("d.wav"), dir.Path(), out),
               9);
-    EXPECT_NE(out.find("Korvi32: Cannot read input WAVE file"), std::string::npos);
+    EXPECT_NE(out.find("File Error: ERROR: Cannot open the file."), std::string::npos);
     EXPECT_EQ(LastLine(out), "result=9");
     EXPECT_EQ(test::RunBatch("apply passthrough --start 1000 " + dir.File("s.wav") + " " + dir.File("d.wav"),
                              dir.Path(), out),

@@ -3,7 +3,10 @@
 #include <cmath>
 
 #include "document/doc_fixture.h"
+#include "edits/file_ops.h"
+#include "platform/event_loop.h"
 #include "platform/file_system.h"
+#include "wavefile/block_stream.h"
 #include "support/tmpfs_mount.h"
 
 namespace korvi::document {
@@ -237,6 +240,26 @@ TEST_F(Edit, ReverseWritesTheSelectionBackwardsIntoTheDestination) {
     edit->ReverseFile();
     EXPECT_EQ("Error Creating the Reverse File", prompter.Messages().back().text);
     EXPECT_EQ(std::vector<int16_t>{1}, Samples(dir.File("mono.wav")));
+}
+
+// A Cancel pressed while an edit runs: the edit stops, and the command adds
+// no failure message of its own.
+TEST_F(Edit, CancelledEditsAreNotReportedAsFailures) {
+    test::WriteWave(dir.File("s.wav"), 2, 8000, test::Ramp(400));
+    Open(dir.File("s.wav"));
+    platform::QueueEventLoop loop;
+    edits::ScopedEditHost host({&loop, nullptr});
+    Pane().SetSelection(0, 400);
+    loop.Post([] { wavefile::RequestCancel(); });
+    edit->Copy();
+    EXPECT_FALSE(edit->PasteEnabled());
+    EXPECT_TRUE(TempFiles().empty());
+    loop.Post([] { wavefile::RequestCancel(); });
+    edit->ReverseFile();
+    EXPECT_FALSE(FileExists(doc->GetDestPath()));
+    EXPECT_FALSE(doc->IsModified());
+    EXPECT_TRUE(prompter.Messages().empty());
+    wavefile::gStream.cancel = 0;
 }
 
 TEST_F(Edit, ChopPreservingTheOriginal) {

@@ -41,7 +41,7 @@ public:
     void Open(const std::string& path) {
         Close();
         doc = std::make_unique<CMirelDoc>(host);
-        doc->OnOpenDocument(path);
+        ASSERT_TRUE(doc->OnOpenDocument(path));
         view = std::make_unique<view::CWaveView>(*doc, prompter, settings);
         ASSERT_TRUE(view->OnInitialUpdate());
         edit = std::make_unique<EditCommands>(*doc, *view, settings);

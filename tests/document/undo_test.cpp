@@ -54,13 +54,13 @@ TEST_F(Journal, MenuTexts) {
     test::WriteWave(dir.File("s.wav"), 2, 44100, std::vector<int16_t>(200000, 3));
     test::WriteWave(dir.File("m.wav"), 1, 8000, std::vector<int16_t>(10, 3));
     CUndoJournal j(10);
-    ASSERT_EQ(1, j.Record(prompter, kUndoCut, 264600, 396900, 0, dir.File("s.wav")));
-    ASSERT_EQ(1, j.Record(prompter, kUndoGainChange, 0, 176400, 1, dir.File("s.wav")));
-    ASSERT_EQ(1, j.Record(prompter, kUndoMute, 0, 4, 1, dir.File("s.wav")));
+    ASSERT_TRUE(j.Record(prompter, kUndoCut, 264600, 396900, 0, dir.File("s.wav")));
+    ASSERT_TRUE(j.Record(prompter, kUndoGainChange, 0, 176400, 1, dir.File("s.wav")));
+    ASSERT_TRUE(j.Record(prompter, kUndoMute, 0, 4, 1, dir.File("s.wav")));
     // 3900 s into a mono 8000 Hz file; a paste insert reads the format from the file itself.
-    ASSERT_EQ(1, j.Record(prompter, kUndoPasteInsert, 62400000, 62416000, 0, dir.File("m.wav")));
-    ASSERT_EQ(1, j.Record(prompter, kUndoCrossfade, 0, 0, 0, dir.File("s.wav")));
-    ASSERT_EQ(1, j.Record(prompter, 4, 0, 4, 0, dir.File("s.wav")));
+    ASSERT_TRUE(j.Record(prompter, kUndoPasteInsert, 62400000, 62416000, 0, dir.File("m.wav")));
+    ASSERT_TRUE(j.Record(prompter, kUndoCrossfade, 0, 0, 0, dir.File("s.wav")));
+    ASSERT_TRUE(j.Record(prompter, 4, 0, 4, 0, dir.File("s.wav")));
     EXPECT_EQ((std::vector<std::string>{"Undo Dest: Unknown Action ", "Undo Dest: CrossFade 00:00.000-00:00.000",
                                         "Undo Dest: Paste Insert  05:00.000-05:01.000", "Undo Source: Mute ",
                                         "Undo Source: Gain Change  00:00.000-00:01.000",
@@ -83,7 +83,7 @@ TEST_F(Journal, LevelLimitDeletesTheOldestSnapshot) {
     j.SetLimit(3);
     std::vector<std::string> snaps;
     for (uint32_t i = 0; i < 4; ++i) {
-        ASSERT_EQ(1, j.Record(prompter, kUndoPasteOver, 2 * i, 2 * i + 10, 1, dir.File("s.wav")));
+        ASSERT_TRUE(j.Record(prompter, kUndoPasteOver, 2 * i, 2 * i + 10, 1, dir.File("s.wav")));
         snaps.push_back(j.Entry(0)->snapshot);
     }
     EXPECT_EQ(3, j.Count());
@@ -105,7 +105,7 @@ TEST_F(Journal, MissingTemporaryDirectoryMakesRecordingFail) {
     test::WriteWave(dir.File("s.wav"), 1, 8000, test::Ramp(100));
     SetTempDirectory(dir.File("no/such/dir"));
     CUndoJournal j(10);
-    EXPECT_EQ(0, j.Record(prompter, kUndoMute, 0, 10, 1, dir.File("s.wav")));
+    EXPECT_FALSE(j.Record(prompter, kUndoMute, 0, 10, 1, dir.File("s.wav")));
     EXPECT_EQ(0, j.Count());
 }
 

@@ -32,6 +32,8 @@ using test::WriteWave;
 
 const std::string kWriteError1 = "Error writing to the file ";
 const std::string kWriteError2 = "\nThe disk may be full or the file permissions may be incorrect.";
+const std::string kCannotOpen =
+    "ERROR: Cannot open the file. The file may be in use by another program, or is corrupted.";
 
 std::vector<int16_t> Samples(const std::string& path) { return ParseWave(path).samples; }
 
@@ -110,10 +112,12 @@ TEST_F(FileOps, CopyRangeFailuresLeaveFilesAlone) {
     WriteWave(dir.File("stereo.wav"), 2, 44100, test::Ramp(100));
     auto before = test::ReadAll(dir.File("stereo.wav"));
 
-    // A missing source fails without a message of its own, creating nothing.
+    // A missing source: the wave layer's open error, nothing created.
     EXPECT_EQ(0, WaveCopyRange(prompter, dir.File("none.wav"), dir.File("x.wav"), 0, 0, 0, 0));
-    EXPECT_TRUE(prompter.Records().empty());
+    ASSERT_EQ(1u, prompter.Messages().size());
+    EXPECT_EQ(kCannotOpen, prompter.Messages()[0].text);
     EXPECT_FALSE(platform::FileExists(dir.File("x.wav")));
+    prompter.Clear();
 
     // A destination of another channel count: the write-error report, destination untouched.
     EXPECT_EQ(0, WaveCopyRange(prompter, dir.File("mono.wav"), dir.File("stereo.wav"), 0, 0, 0, 0));
@@ -178,14 +182,14 @@ TEST_F(FileOps, CutRangeRefusals) {
     WriteWave(dir.File("c.wav"), 1, 44100, test::Ramp(50));
     auto before = test::ReadAll(dir.File("c.wav"));
     EXPECT_EQ(0, WaveCutRange(prompter, dir.File("c.wav"), 20, 10));
-    EXPECT_TRUE(prompter.Records().empty());
     EXPECT_EQ(0, WaveCutRange(prompter, dir.File("c.wav"), 20, 102));
     EXPECT_EQ(0, WaveCutRange(prompter, dir.File("missing.wav"), 0, 2));
     auto m = prompter.Messages();
-    ASSERT_EQ(2u, m.size());
-    EXPECT_EQ("Cut size does not match file size", m[0].text);
-    EXPECT_EQ("ERROR: Cannot open the file. The file may be in use by another program, or is corrupted.", m[1].text);
-    EXPECT_EQ("File Error", m[1].caption);
+    ASSERT_EQ(3u, m.size());
+    EXPECT_EQ("Cut size does not match file size", m[0].text);  // an end before the start
+    EXPECT_EQ("Cut size does not match file size", m[1].text);
+    EXPECT_EQ(kCannotOpen, m[2].text);
+    EXPECT_EQ("File Error", m[2].caption);
     EXPECT_EQ(before, test::ReadAll(dir.File("c.wav")));
 }
 
@@ -208,9 +212,10 @@ TEST_F(FileOps, InsertFile) {
     EXPECT_TRUE(prompter.Records().empty());
     // The tail copy is gone afterwards.
     EXPECT_TRUE(std::filesystem::is_empty(dir.File("tmp")));
-    // Beyond the end: fails without a message.
+    // Beyond the end: fails, and says so.
     EXPECT_EQ(0, WaveInsertFile(prompter, dir.File("t.wav"), 1000, dir.File("i.wav")));
-    EXPECT_TRUE(prompter.Records().empty());
+    ASSERT_EQ(1u, prompter.Messages().size());
+    EXPECT_EQ("File size mismatch. Cannot Seek to position", prompter.Messages()[0].text);
 }
 
 TEST_F(FileOps, InsertRefusesAnotherFormatBeforeTouchingAnything) {
@@ -238,7 +243,8 @@ TEST_F(FileOps, InsertAsksAboutSpaceOnlyWhenShort) {
     auto before = test::ReadAll(disk.File("t.wav"));
     ASSERT_TRUE(disk.LeaveFree(44 * 1024));
     prompter.QueueAnswer(Answer::No);
-    EXPECT_EQ(0, WaveInsertFile(prompter, disk.File("t.wav"), 0, dir.File("i.wav")));
+    EXPECT_EQ(kEditCancelled, WaveInsertFile(prompter, disk.File("t.wav"), 0, dir.File("i.wav")));
+    EXPECT_TRUE(prompter.Messages().empty());
     auto q = prompter.Questions();
     ASSERT_EQ(1u, q.size());
     EXPECT_EQ("You may not have enough disk space to complete this operation. If you continue you may corrupt the "
@@ -398,10 +404,13 @@ TEST_F(FileOps, ReverseCopy) {
     auto before = test::ReadAll(dir.File("d.wav"));
     EXPECT_EQ(1, WaveReverseCopy(prompter, dir.File("big.wav"), dir.File("d.wav"), 4, 4, 0));
     EXPECT_EQ(before, test::ReadAll(dir.File("d.wav")));
+    EXPECT_TRUE(prompter.Records().empty());
     // A file is never reversed onto itself.
     EXPECT_EQ(0, WaveReverseCopy(prompter, dir.File("d.wav"), dir.File("d.wav"), 0, 0, 0));
     EXPECT_EQ(before, test::ReadAll(dir.File("d.wav")));
-    EXPECT_TRUE(prompter.Records().empty());
+    ASSERT_EQ(1u, prompter.Messages().size());
+    EXPECT_EQ("The destination file is the source file. Choose another destination file.",
+              prompter.Messages()[0].text);
 }
 
 // --- gain -------------------------------------------------------------------
@@ -454,13 +463,13 @@ TEST_F(FileOps, GainRangeRefusals) {
     WriteWave(dir.File("g.wav"), 1, 8000, test::Ramp(10));
     auto before = test::ReadAll(dir.File("g.wav"));
     EXPECT_EQ(0, WaveGainRange(prompter, dir.File("g.wav"), 6, 4, 1, 1, 1, 0, 0));
-    EXPECT_TRUE(prompter.Records().empty());
     EXPECT_EQ(0, WaveGainRange(prompter, dir.File("g.wav"), 6, 6, 2, 2, 1, 0, 0));
     EXPECT_EQ(0, WaveGainRange(prompter, dir.File("g.wav"), 6, 22, 2, 2, 1, 0, 0));
     auto m = prompter.Messages();
-    ASSERT_EQ(2u, m.size());
-    EXPECT_EQ("Cannot read or write the Wave file", m[0].text);
-    EXPECT_EQ("Array size does not match file size", m[1].text);
+    ASSERT_EQ(3u, m.size());
+    EXPECT_EQ("Array size does not match file size", m[0].text);  // an end before the start
+    EXPECT_EQ("Cannot read or write the Wave file", m[1].text);
+    EXPECT_EQ("Array size does not match file size", m[2].text);
     EXPECT_EQ(before, test::ReadAll(dir.File("g.wav")));
 }
 

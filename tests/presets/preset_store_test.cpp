@@ -132,7 +132,7 @@ TEST_F(PresetStoreTest, AbsentTargetsAreSkipped) {
 
 TEST_F(PresetStoreTest, SavePresetAsksForNamesAndOverwrites) {
     store_.FillCombo(combo_);
-    store_.LoadDefaultPreset(combo_, PresetTargets{});
+    (void)store_.LoadDefaultPreset(combo_, PresetTargets{});  // only to select "Default"
 
     // Cancel in the name box: nothing stored.
     prompter_.QueueText(std::nullopt);

@@ -222,7 +222,7 @@ TEST(WaveView, DestinationFollowsTheSourceInSyncMode) {
     test::WriteWave(dir.File("mono.wav"), 1, 44100, test::Noise(100000, 1));
     test::WriteWave(dir.File("stereo.wav"), 2, 44100, test::Noise(200000, 2));
     document::CMirelDoc doc(host);
-    doc.OnOpenDocument(dir.File("mono.wav"));
+    ASSERT_TRUE(doc.OnOpenDocument(dir.File("mono.wav")));
     CWaveView view(doc, prompter, settings);
     std::vector<std::string> status;
     view.status = [&](const std::string& s) { status.push_back(s); };

@@ -88,9 +88,9 @@ TEST_F(StreamFixture, WriteSampleClipsAndNotesIt) {
     RequestCancel();
     EXPECT_EQ(WriteSample(&dst, &io, 5), 1);
     io.dirty = true;
-    dst.io->SetInfo(io);
+    ASSERT_EQ(dst.io->SetInfo(io), kRiffOk);
     ASSERT_EQ(FinishWaveFile(dst, false), kWaveOk);
-    dst.Close();
+    EXPECT_EQ(dst.Close(), 0);
     auto w = test::ParseWave(out.File("d.wav"));
     EXPECT_EQ(w.samples, (std::vector<int16_t>{1234, 32767, -32768, -32768}));
     gStream.cancel = 0;
@@ -146,10 +146,10 @@ TEST(WriteBlock, MatchesPerSampleWrites) {
         WaveFile f;
         EXPECT_EQ(CreateWaveFile(nullptr, path, fmt, f, kCreateNew), kWaveOk);
         IoInfo io;
-        f.io->GetInfo(io);
+        EXPECT_EQ(f.io->GetInfo(io), kRiffOk);
         gStream.cancel = gStream.clip = 0;
         // Start part-way into the buffer so the block straddles refills unevenly.
-        for (int i = 0; i < 5; ++i) WriteSample(&f, &io, i);
+        for (int i = 0; i < 5; ++i) EXPECT_EQ(WriteSample(&f, &io, i), 1);
         if (block) {
             EXPECT_EQ(WriteBlock(&f, &io, values.data(), values.size()), 1);
         } else {
@@ -157,9 +157,9 @@ TEST(WriteBlock, MatchesPerSampleWrites) {
         }
         EXPECT_EQ(gStream.clip, 1);
         io.dirty = true;
-        f.io->SetInfo(io);
+        EXPECT_EQ(f.io->SetInfo(io), kRiffOk);
         EXPECT_EQ(FinishWaveFile(f, false), kWaveOk);
-        f.Close();
+        EXPECT_EQ(f.Close(), 0);
     };
     write(dir.File("one.wav"), false);
     write(dir.File("block.wav"), true);
@@ -174,7 +174,7 @@ TEST(WriteBlock, MatchesPerSampleWrites) {
     WaveFile f;
     ASSERT_EQ(CreateWaveFile(nullptr, dir.File("c.wav"), fmt, f, kCreateNew), kWaveOk);
     IoInfo io;
-    f.io->GetInfo(io);
+    ASSERT_EQ(f.io->GetInfo(io), kRiffOk);
     uint8_t* const before = io.pchNext;
     gStream.cancel = 1;
     EXPECT_EQ(WriteBlock(&f, &io, values.data(), values.size()), 1);

@@ -183,7 +183,7 @@ TEST(LargeFiles, DataChunkNearFourGigabytesOpensAndFinishes) {
     ASSERT_EQ(f.io->Read(got, 4), 4);
     EXPECT_EQ(got[0], 0x11);
     EXPECT_EQ(got[3], 0x44);
-    f.Close();
+    EXPECT_EQ(f.Close(), 0);
 
     // Append one frame less than the limit: both sizes are rewritten past 4 GiB offsets.
     ASSERT_EQ(::truncate(path.c_str(), 44 + static_cast<off_t>(dataBytes) - 4), 0);
@@ -199,7 +199,7 @@ TEST(LargeFiles, DataChunkNearFourGigabytesOpensAndFinishes) {
     const uint8_t frame[4] = {1, 2, 3, 4};
     ASSERT_EQ(f.io->Write(frame, 4), 4);
     ASSERT_EQ(FinishWaveFile(f, true), kWaveOk);
-    f.Close();
+    EXPECT_EQ(f.Close(), 0);
     int fd = ::open(path.c_str(), O_RDONLY);
     uint8_t head[44];
     ASSERT_EQ(::pread(fd, head, 44, 0), 44);

@@ -178,7 +178,7 @@ TEST(OpenWaveFile, MalformedAndUnusualFiles) {
         } else {
             EXPECT_FALSE(f.IsOpen());
         }
-        f.Close();
+        EXPECT_EQ(f.Close(), 0);
     }
     EXPECT_EQ(OpenFdCount(), fdsBefore) << "a file was left open";
 }

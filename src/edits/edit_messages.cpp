@@ -1,0 +1,70 @@
+#include "edits/edit_messages.h"
+
+namespace korvi::edits {
+
+using platform::Icon;
+
+namespace {
+
+constexpr const char* kError = "Error";
+constexpr const char* kInsert = "Insert wave";
+
+// In the order of EditMessage.
+constexpr EditMessageText kTable[] = {
+    {"Could not allocate buffer memory for copy", kError, Icon::Warning},
+    {"File size mismatch. Cannot Seek to position", kError, Icon::Warning},
+    {"Cannot read source file.", kError, Icon::Warning},
+    {"Cut size does not match file size", kError, Icon::Warning},
+    {"Could not allocate buffer memory", kError, Icon::Warning},
+    {"Error accessing Wave file", kError, Icon::Warning},
+    {"The file %1 cannot be inserted into %2: the files do not have the same number of channels and sample rate.",
+     kInsert, Icon::Warning},
+    {"You may not have enough disk space to complete this operation. If you continue you may corrupt the source "
+     "file.\nDo you wish to continue?",
+     kInsert, Icon::Warning},
+    {"The insert into %1 could not be completed. The file has been put back as it was before. A copy of its data "
+     "after the insert position remains in %2",
+     kInsert, Icon::Warning},
+    {"The insert into %1 could not be completed and the file may be damaged. Its data after the insert position is "
+     "saved in %2",
+     kInsert, Icon::Error},
+    {"Could not allocate memory for Mix operation", kError, Icon::Warning},
+    {"Cannot Mix files. Source and Destination files are not the same number of channels.", kError, Icon::Warning},
+    {"Could not allocate memory for Crossfade operation", kError, Icon::Warning},
+    {"File Formats are different. The Source and Destination files must have the same number of channels and "
+     "sample rate.",
+     "Crossfade Error", Icon::Error},
+    {"NO AUDIO OUTPUT DEVICE is available.", "Wave open device", Icon::Warning},
+    {"Error allocating memory for this operation. ", kError, Icon::Warning},
+    {"The destination file is the source file. Choose another destination file.", kError, Icon::Warning},
+    {"Array size does not match file size", kError, Icon::Warning},
+    {"Cannot read or write the Wave file", kError, Icon::Warning},
+    {"Cannot read from the Wave file", kError, Icon::Warning},
+    {"The selected section is too large to interpolate. Select a shorter section.", "Interpolate", Icon::Warning},
+};
+static_assert(sizeof kTable / sizeof kTable[0] == kEditMessageCount, "one entry per EditMessage");
+
+
+}  // namespace
+
+const EditMessageText& EditMessageEntry(EditMessage id) { return kTable[id]; }
+
+std::string EditMessageString(EditMessage id, const std::string& arg1, const std::string& arg2) {
+    // One pass over the table's text, so a path containing "%2" stays as it is.
+    std::string text;
+    for (const char* p = kTable[id].text; *p; ++p) {
+        if (p[0] == '%' && (p[1] == '1' || p[1] == '2')) {
+            text += p[1] == '1' ? arg1 : arg2;
+            ++p;
+        } else {
+            text += *p;
+        }
+    }
+    return text;
+}
+
+void ShowEditMessage(platform::Prompter& prompter, EditMessage id, const std::string& arg1, const std::string& arg2) {
+    prompter.Message(EditMessageString(id, arg1, arg2), kTable[id].caption, kTable[id].icon);
+}
+
+}  // namespace korvi::edits

@@ -1,0 +1,50 @@
+// Every message the file-level edits show, in one table: text, caption and
+// icon by number. Texts may hold %1 and %2 for the paths they name.
+#pragma once
+#include <string>
+
+#include "platform/prompter.h"
+
+namespace korvi::edits {
+
+enum EditMessage : int {
+    kMsgCopyNoMemory,
+    kMsgSeekMismatch,
+    kMsgCannotReadSource,
+    kMsgCutSizeMismatch,
+    kMsgNoBufferMemory,
+    kMsgCutAccessError,
+    kMsgInsertFormatsDiffer,     // %1 inserted, %2 target
+    kMsgInsertLowDiskSpace,      // a Yes/No question
+    kMsgInsertPutBack,           // %1 target, %2 tail copy
+    kMsgInsertDamaged,           // %1 target, %2 tail copy
+    kMsgMixNoMemory,
+    kMsgMixFormatsDiffer,
+    kMsgCrossfadeNoMemory,
+    kMsgCrossfadeFormatsDiffer,
+    kMsgNoPreviewOutput,
+    kMsgReverseNoMemory,
+    kMsgReverseOntoItself,
+    kMsgGainSizeMismatch,
+    kMsgGainAccessError,
+    kMsgInterpolateReadError,
+    kMsgInterpolateTooLong,
+    kEditMessageCount
+};
+
+struct EditMessageText {
+    const char* text;
+    const char* caption;
+    platform::Icon icon;
+};
+
+const EditMessageText& EditMessageEntry(EditMessage id);
+
+// The text with %1 and %2 replaced.
+std::string EditMessageString(EditMessage id, const std::string& arg1 = {}, const std::string& arg2 = {});
+
+// Shows the message with its caption and icon.
+void ShowEditMessage(platform::Prompter& prompter, EditMessage id, const std::string& arg1 = {},
+                     const std::string& arg2 = {});
+
+}  // namespace korvi::edits

@@ -54,7 +54,6 @@ struct PlaybackState {
     int current = 0;
     platform::EventLoop* loop = nullptr;
 
-    SpectrumCapture* capture = nullptr;
     std::vector<int32_t> captureBuffer;
     size_t capturePos = 0;
 };
@@ -134,15 +133,25 @@ bool QueueBuffer(OutBuffer& b, uint32_t length, int& failure) {
     return true;
 }
 
+SpectrumCapture* Capture() { return SpectrumCaptures().Current(); }
+
+// A new analyzer (or none) starts on a fresh capture buffer.
+void RestartCapture() {
+    auto& s = S();
+    if (Capture() && s.captureBuffer.size() != kCaptureValues) s.captureBuffer.assign(kCaptureValues, 0);
+    s.capturePos = 0;
+}
+
 void Feed(const WaveHeader& h) {
     auto& s = S();
     const auto* v = reinterpret_cast<const int16_t*>(h.data);
     const size_t n = h.bufferLength / 2;
-    for (size_t i = 0; i < n && s.capture; ++i) {
+    // The analyzer is asked for again after each analysis: it may have closed.
+    for (size_t i = 0; i < n && Capture(); ++i) {
         s.captureBuffer[s.capturePos++] = v[i];
         if (s.capturePos == kCaptureValues) {
             s.capturePos = 0;
-            s.capture->AnalyseCapture(s.captureBuffer.data(), kCaptureValues);
+            Capture()->AnalyseCapture(s.captureBuffer.data(), kCaptureValues);
         }
     }
 }
@@ -366,7 +375,7 @@ void OnOutputBufferDone(DeviceId device, WaveHeader* header) {
     if (!b) return;
     s.device->Unprepare(*header);
     if (!header->user) return;
-    if (s.capture) Feed(*header);
+    if (Capture()) Feed(*header);
     header->user = 0;
     b->free = true;
 
@@ -448,11 +457,23 @@ void StopCommand() {
         gAudioState = engine::kAudioStopped;
 }
 
+platform::HookStack<SpectrumCapture*>& SpectrumCaptures() {
+    static platform::HookStack<SpectrumCapture*> captures;
+    return captures;
+}
+
 void AttachSpectrumCapture(SpectrumCapture* capture) {
-    auto& s = S();
-    if (capture && s.captureBuffer.size() != kCaptureValues) s.captureBuffer.assign(kCaptureValues, 0);
-    s.capture = capture;
-    s.capturePos = 0;
+    SpectrumCaptures().SetBase(capture);
+    RestartCapture();
+}
+
+SpectrumCaptureGuard::SpectrumCaptureGuard(SpectrumCapture* capture) : guard_(SpectrumCaptures(), capture) {
+    RestartCapture();
+}
+SpectrumCaptureGuard::~SpectrumCaptureGuard() {
+    // The guard's member leaves the stack only after this body: restart the
+    // buffer for whoever is under it once the member is gone.
+    S().capturePos = 0;
 }
 
 }  // namespace korvi::audio

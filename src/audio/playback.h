@@ -7,6 +7,7 @@
 
 #include "audio/wave_device.h"
 #include "engine/run_state.h"
+#include "platform/hook_stack.h"
 
 namespace korvi::platform {
 class IniFile;
@@ -70,7 +71,18 @@ public:
     virtual void AnalyseCapture(const int32_t* values, size_t count) = 0;
 };
 constexpr size_t kCaptureValues = 16384;
-// nullptr detaches; the analyzer detaches itself before it goes away.
+// The capture under every guard; nullptr detaches it.
 void AttachSpectrumCapture(SpectrumCapture* capture);
+
+platform::HookStack<SpectrumCapture*>& SpectrumCaptures();
+// An analyzer window is fed for as long as its guard lives, and never after.
+class SpectrumCaptureGuard {
+public:
+    explicit SpectrumCaptureGuard(SpectrumCapture* capture);
+    ~SpectrumCaptureGuard();
+
+private:
+    platform::HookStack<SpectrumCapture*>::Guard guard_;
+};
 
 }  // namespace korvi::audio

@@ -51,11 +51,10 @@ RecordModel::RecordModel(engine::Services& services, Hooks hooks) : services_(se
     rate_ = services_.settings.ReadInt(kSection, "RecordRate", 1);
     channel_ = services_.settings.ReadInt(kSection, "RecordStereo", 0);
     if (AudioBackend* b = Backend()) deviceName_ = b->InputName(InputDevice());
-    SetRecordingStoppedHandler([this] { Stopped(); });
     UpdateDiskInfo();
 }
 
-RecordModel::~RecordModel() { SetRecordingStoppedHandler(nullptr); }
+RecordModel::~RecordModel() = default;
 
 bool RecordModel::InputDeviceMissing(const char* text) {
     const int count = CountInputDevices();

@@ -36,7 +36,6 @@ struct RecorderState {
     uint64_t recordedBytes = 0;
     int peakLeft = 1;
     int peakRight = 1;
-    std::function<void()> stopped;
 };
 
 RecorderState& R() {
@@ -84,7 +83,8 @@ void StopOnWriteFailure() {
     }
     gAudioState = engine::kAudioStopped;
     if (r.prompter) r.prompter->Message(kRecordWriteFailedText, "Record", Icon::Warning);
-    if (r.stopped) r.stopped();
+    // A copy: the handler may close the window whose guard holds it.
+    if (const auto stopped = RecordingStoppedHandlers().Current()) stopped();
 }
 
 }  // namespace
@@ -213,6 +213,12 @@ bool RecordingOpen() { return R().device != nullptr; }
 uint64_t RecordedBytes() { return R().recordedBytes; }
 int PeakLeft() { return R().peakLeft; }
 int PeakRight() { return R().peakRight; }
-void SetRecordingStoppedHandler(std::function<void()> handler) { R().stopped = std::move(handler); }
+platform::HookStack<std::function<void()>>& RecordingStoppedHandlers() {
+    static platform::HookStack<std::function<void()>> handlers;
+    return handlers;
+}
+void SetRecordingStoppedHandler(std::function<void()> handler) {
+    RecordingStoppedHandlers().SetBase(std::move(handler));
+}
 
 }  // namespace korvi::audio

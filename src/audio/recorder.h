@@ -7,6 +7,7 @@
 
 #include "audio/wave_device.h"
 #include "engine/run_state.h"
+#include "platform/hook_stack.h"
 
 namespace korvi::platform {
 class Prompter;
@@ -47,7 +48,19 @@ uint64_t RecordedBytes();
 // Highest signed value of the last returned buffer per channel (at least 1).
 int PeakLeft();
 int PeakRight();
-// Called after recording stopped by itself because the file could not be written.
+// Called after recording stopped by itself because the file could not be
+// written. This sets the handler under every guard.
 void SetRecordingStoppedHandler(std::function<void()> handler);
+
+platform::HookStack<std::function<void()>>& RecordingStoppedHandlers();
+// The Record window's handler for as long as the window lives.
+class RecordingStoppedGuard {
+public:
+    explicit RecordingStoppedGuard(std::function<void()> handler)
+        : guard_(RecordingStoppedHandlers(), std::move(handler)) {}
+
+private:
+    platform::HookStack<std::function<void()>>::Guard guard_;
+};
 
 }  // namespace korvi::audio

@@ -51,6 +51,7 @@ struct PlaybackState {
     bool preview = false;
     bool finalQueued = false;
     bool previewCompleted = false;
+    bool playedOut = false;  // the device is closing because the data ended
     int current = 0;
     platform::EventLoop* loop = nullptr;
 
@@ -189,7 +190,7 @@ int DevicePreviewOutput::Open(engine::Services& services, const wavefile::PcmWav
     s.capturePos = 0;
     if (s.loopOverride >= 0) gStream.loopPreview = s.loopOverride;
     s.device->Pause();
-    gAudioState = engine::kAudioPlaying;
+    engine::SetAudioState(engine::kAudioPlaying);
     return 0;
 }
 
@@ -301,7 +302,7 @@ int PlayFile(engine::Services& services, const std::string& path, int64_t start,
         TearDown();
         if (s.file.IsOpen()) s.file.Close();
         services.prompter.Message(text, "Play", Icon::Warning);
-        gAudioState = engine::kAudioStopped;
+        engine::SetAudioState(engine::kAudioStopped);
         return 0;
     };
     if (s.file.io->Seek(static_cast<int64_t>(s.file.data.dwDataOffset + from), SEEK_SET) < 0)
@@ -347,15 +348,23 @@ int PlayFile(engine::Services& services, const std::string& path, int64_t start,
         return 0;
     }
     s.device->Restart();
-    gAudioState = engine::kAudioPlaying;
+    engine::SetAudioState(engine::kAudioPlaying);
     return 0;
 }
 
 void StopOutput() {
     auto& s = S();
     if (!s.device) return;
+    const PlaybackEvent ended{PlaybackEvent::Kind::Ended, GetPlayPosition(), s.playedOut};
+    s.playedOut = false;
     TearDown();
-    gAudioState = engine::kAudioStopped;
+    engine::SetAudioState(engine::kAudioStopped);
+    PlaybackEvents().Emit(ended);
+}
+
+platform::Signal<const PlaybackEvent&>& PlaybackEvents() {
+    static platform::Signal<const PlaybackEvent&> events;
+    return events;
 }
 
 void PauseOutput() {
@@ -378,6 +387,9 @@ void OnOutputBufferDone(DeviceId device, WaveHeader* header) {
     if (Capture()) Feed(*header);
     header->user = 0;
     b->free = true;
+    PlaybackEvents().Emit({PlaybackEvent::Kind::Moved, GetPlayPosition()});
+    // A listener may have stopped the output.
+    if (!s.device || device != s.deviceId) return;
 
     if (s.queued < s.end) {
         if (s.preview) return;
@@ -404,6 +416,7 @@ void OnOutputBufferDone(DeviceId device, WaveHeader* header) {
     // A looping preview is ended by the engine, unless it has already sent its last buffer.
     if (s.preview && !s.finalQueued && gStream.loopPreview && engine::gRun.busy) return;
     if (s.preview) s.previewCompleted = true;
+    s.playedOut = true;
     wavefile::RequestCancel();
     StopOutput();
 }
@@ -430,11 +443,11 @@ void PlayCommand(engine::Services& services, const std::string& path, int64_t st
     switch (gAudioState) {
     case engine::kAudioPlaying:
         PauseOutput();
-        gAudioState = engine::kAudioPaused;
+        engine::SetAudioState(engine::kAudioPaused);
         return;
     case engine::kAudioPaused:
         ResumeOutput();
-        gAudioState = engine::kAudioPlaying;
+        engine::SetAudioState(engine::kAudioPlaying);
         return;
     case engine::kAudioRecording:
     case engine::kAudioRecordPaused: return;
@@ -454,7 +467,7 @@ void StopCommand() {
     wavefile::RequestCancel();
     StopOutput();
     if (gAudioState == engine::kAudioPlaying || gAudioState == engine::kAudioPaused)
-        gAudioState = engine::kAudioStopped;
+        engine::SetAudioState(engine::kAudioStopped);
 }
 
 platform::HookStack<SpectrumCapture*>& SpectrumCaptures() {

@@ -8,6 +8,7 @@
 #include "audio/wave_device.h"
 #include "engine/run_state.h"
 #include "platform/hook_stack.h"
+#include "platform/signal.h"
 
 namespace korvi::platform {
 class IniFile;
@@ -56,6 +57,22 @@ bool OutputOpen();
 bool LastPreviewCompleted();
 // Underruns the open (or last) output device counted.
 uint64_t OutputUnderruns();
+
+// What the output device did, for views (the play cursor) and the play list.
+// Starting, pausing and resuming are changes of the audio state (see
+// engine::AudioStateChanges()).
+struct PlaybackEvent {
+    enum class Kind {
+        Moved,  // the device returned a buffer; position is GetPlayPosition()
+        Ended,  // the device is closed; completed: the data played out to its end
+    };
+    Kind kind;
+    uint64_t position = 0;
+    bool completed = false;
+};
+// Ended comes last, after the state is back to stopped, so a play list may
+// start the next file from inside it.
+platform::Signal<const PlaybackEvent&>& PlaybackEvents();
 
 // The program's Play command for a range of a file: cancels a running
 // operation, pauses a playing device, resumes a paused one, or plays.

@@ -81,8 +81,9 @@ void StopOnWriteFailure() {
         wavefile::SalvageWaveFile(r.file, r.bytesAtStart);
         r.file.Close();
     }
-    gAudioState = engine::kAudioStopped;
+    engine::SetAudioState(engine::kAudioStopped);
     if (r.prompter) r.prompter->Message(kRecordWriteFailedText, "Record", Icon::Warning);
+    RecordingEvents().Emit({RecordingEvent::Kind::Stopped, r.recordedBytes, true});
     // A copy: the handler may close the window whose guard holds it.
     if (const auto stopped = RecordingStoppedHandlers().Current()) stopped();
 }
@@ -178,6 +179,12 @@ void OnInputBufferFilled(DeviceId device, WaveHeader* header) {
     }
     header->bytesRecorded = 0;
     if (r.device->Prepare(*header) == kDevOk) r.device->AddBuffer(*header);
+    RecordingEvents().Emit({RecordingEvent::Kind::Moved, r.recordedBytes});
+}
+
+platform::Signal<const RecordingEvent&>& RecordingEvents() {
+    static platform::Signal<const RecordingEvent&> events;
+    return events;
 }
 
 void StopRecording() {
@@ -185,10 +192,12 @@ void StopRecording() {
     if (!r.device && !r.file.IsOpen()) return;
     if (r.device) r.device->Stop();
     CloseDevice();
-    if (!FinishFile()) {
-        gAudioState = engine::kAudioStopped;
+    const bool finished = FinishFile();
+    if (!finished) {
+        engine::SetAudioState(engine::kAudioStopped);
         if (r.prompter) r.prompter->Message(kRecordWriteFailedText, "Record", Icon::Warning);
     }
+    RecordingEvents().Emit({RecordingEvent::Kind::Stopped, r.recordedBytes, !finished});
 }
 
 uint32_t GetRecordPosition() {

@@ -104,4 +104,25 @@ TEST_F(AudioNotificationTest, StoppingAndPausingAreToldApartFromPlayingOut) {
     EXPECT_EQ(changes_, states);
 }
 
+TEST_F(AudioNotificationTest, RecordingTellsEachBufferAndTheStop) {
+    std::vector<audio::RecordingEvent> events;
+    auto sub = audio::RecordingEvents().Subscribe([&](const audio::RecordingEvent& e) { events.push_back(e); });
+    gAudioState = engine::kAudioRecording;
+    ASSERT_EQ(audio::StartRecording(services_, dir_.File("rec.wav"), audio::RecordFormat(0, 1, 0), audio::kRecordNew),
+              0);
+    ASSERT_TRUE(PumpUntil([] { return audio::RecordedBytes() >= 3 * 8192; }));
+    audio::StopRecording();
+    loop_.DrainPending();
+    gAudioState = engine::kAudioStopped;
+    ASSERT_GE(events.size(), 4u);
+    for (size_t i = 0; i < 3; ++i) {
+        EXPECT_EQ(events[i].kind, audio::RecordingEvent::Kind::Moved);
+        EXPECT_EQ(events[i].recordedBytes, (i + 1) * 8192u);
+    }
+    EXPECT_EQ(events.back().kind, audio::RecordingEvent::Kind::Stopped);
+    EXPECT_FALSE(events.back().failed);
+    EXPECT_EQ(events.back().recordedBytes, audio::RecordedBytes());
+    EXPECT_EQ(ParseWave(dir_.File("rec.wav")).dataSize, audio::RecordedBytes());
+}
+
 }  // namespace

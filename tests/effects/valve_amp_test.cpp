@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <memory>
 
 #include "effect_run_fixture.h"
 #include "effects/valve_amp.h"
@@ -291,10 +292,11 @@ TEST_F(ValveTest, AMeterDialogClosedDuringItsRunIsNeverCalledAgain) {
 
     struct Dialog {
         std::function<void()> closeMe;
-        size_t shown = 0;
         bool closeOnSecond = false;
-        effects::ValveMeterGuard meter{[this](const effects::ValveMeterRange&) {
-            if (++shown == 2 && closeOnSecond) closeMe();  // destroys this dialog
+        std::shared_ptr<size_t> shown = std::make_shared<size_t>(0);
+        effects::ValveMeterGuard meter{[this, shown = shown](const effects::ValveMeterRange&) {
+            if (*shown == 1 && closeOnSecond) closeMe();  // destroys this dialog and its guard
+            ++*shown;  // the meter's own state, still there after the close
         }};
     };
     for (bool fromMeter : {false, true}) {
@@ -302,26 +304,22 @@ TEST_F(ValveTest, AMeterDialogClosedDuringItsRunIsNeverCalledAgain) {
         size_t beneath = 0;
         effects::ValveMeterGuard program([&](const effects::ValveMeterRange&) { ++beneath; });
         auto dialog = std::make_unique<Dialog>();
-        size_t shownByDialog = 0;
-        auto close = [&] {
-            shownByDialog = dialog->shown;
-            dialog.reset();
-        };
-        dialog->closeMe = close;
+        const auto shownByDialog = dialog->shown;
+        dialog->closeMe = [&] { dialog.reset(); };
         dialog->closeOnSecond = fromMeter;
         int ticks = 0;
         std::function<void()> tick = [&] {
             if (!dialog) return;
-            if (++ticks == 2 && !fromMeter) close();
+            if (++ticks == 2 && !fromMeter) dialog.reset();
             else loop_.Post(tick);
         };
         loop_.Post(tick);
-        const auto out = Run(kValve, 1, 44100, in, Params(s));
+        Run(kValve, 1, 44100, in, Params(s));
         ASSERT_EQ(result_, 0);
         EXPECT_EQ(dialog, nullptr);
-        EXPECT_GE(shownByDialog, 1u);
+        EXPECT_GE(*shownByDialog, 1u);
         EXPECT_GE(beneath, 1u);
-        EXPECT_EQ(shownByDialog + beneath, meters.size());
+        EXPECT_EQ(*shownByDialog + beneath, meters.size());
     }
 }
 

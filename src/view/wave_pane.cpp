@@ -83,9 +83,11 @@ void CWavePane::Reset() {
     ChangeWatch watch(*this);
     const Rect frame = frame_;
     const int depth = watchDepth_;
+    const wavefile::SummaryPump* pump = pump_;
     *this = CWavePane();
     frame_ = frame;
     watchDepth_ = depth;
+    pump_ = pump;
 }
 
 bool CWavePane::Load(platform::Prompter& prompter, const std::string& path, bool show) {
@@ -129,7 +131,18 @@ void CWavePane::ComputeSummary(platform::Prompter& prompter, uint32_t s, uint32_
     int channels = 0;
     uint32_t vs = s, ve = e;
     const int capacity = static_cast<int>(summary_.size()) - 1;
-    int rc = wavefile::GetWaveInfo(&prompter, path_, bytes, channels, rate, summary_.data(), capacity, vs, ve);
+    summaryCancelled_ = false;
+    int rc =
+        wavefile::GetWaveInfo(&prompter, path_, bytes, channels, rate, summary_.data(), capacity, vs, ve, pump_);
+    if (rc == wavefile::kSummaryCancelled) {
+        // The file is fine; only the picture is incomplete. The view keeps the
+        // range it asked for.
+        summaryCancelled_ = true;
+        wholeValid_ = false;
+        viewStart_ = vs;
+        viewEnd_ = ve;
+        return;
+    }
     if (rc != 0) {
         info_ = "Error reading file";
         selStart_ = viewStart_ = 0;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "document/document_change.h"
+#include "wavefile/summary.h"
 
 namespace korvi::platform {
 class Prompter;
@@ -63,6 +64,14 @@ public:
     void Refresh(platform::Prompter& prompter, uint32_t viewStart, uint32_t viewEnd, bool force);
     // Refresh from the current view.
     void Refresh(platform::Prompter& prompter) { Refresh(prompter, viewStart_, viewEnd_, true); }
+
+    // Long summaries pump the window's events and stop when told (see
+    // wavefile::SummaryPump); nullptr: read without pumping. The pump must
+    // outlive the pane or be taken away first.
+    void SetSummaryPump(const wavefile::SummaryPump* pump) { pump_ = pump; }
+    // The last summary was cancelled: it is incomplete and never reused as
+    // the whole-file summary; the next Refresh reads it again.
+    bool SummaryCancelled() const { return summaryCancelled_; }
 
     // Peak file of [a, b) (both 0: whole file): 0 built, 1 already built, -1 or an open code on failure.
     int BuildPeakFile(uint32_t a, uint32_t b);
@@ -189,6 +198,8 @@ private:
     bool peakBuilt_ = false;
     int peakLevel_ = 0;
     int watchDepth_ = 0;
+    const wavefile::SummaryPump* pump_ = nullptr;
+    bool summaryCancelled_ = false;
     document::DocumentSignal changes_;  // survives Reset: a signal copies as empty and assigns as nothing
 };
 

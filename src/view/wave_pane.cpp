@@ -173,6 +173,7 @@ void CWavePane::ComputeSummary(platform::Prompter& prompter, uint32_t s, uint32_
 
 void CWavePane::Refresh(platform::Prompter& prompter, uint32_t s, uint32_t e, bool force) {
     if (path_.empty()) return;
+    ChangeWatch watch(*this);  // a file that shrank or broke moves the selection
     viewStart_ = s;
     viewEnd_ = e;
     if (!show_) {

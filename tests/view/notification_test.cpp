@@ -68,6 +68,13 @@ TEST(PaneChanges, EachChangeIsToldOnceAndNonChangesNotAtAll) {
     heard.clear();
     ASSERT_TRUE(pane.Load(prompter, dir.File("p.wav"), true));
     EXPECT_EQ(heard.size(), 1u);
+    // The file shrank behind the pane's back: the next refresh clamps the selection.
+    test::WriteWave(dir.File("p.wav"), 1, 44100, test::Noise(10000, 4));
+    heard.clear();
+    pane.Refresh(prompter);
+    ASSERT_EQ(heard.size(), 1u);
+    EXPECT_EQ(heard[0].what, kSel);
+    EXPECT_EQ(heard[0].end, 20000u);
 }
 
 class ViewFixture : public ::testing::Test {

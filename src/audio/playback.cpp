@@ -51,10 +51,10 @@ struct PlaybackState {
     bool preview = false;
     bool finalQueued = false;
     bool previewCompleted = false;
+    bool playedOut = false;  // the device is closing because the data ended
     int current = 0;
     platform::EventLoop* loop = nullptr;
 
-    SpectrumCapture* capture = nullptr;
     std::vector<int32_t> captureBuffer;
     size_t capturePos = 0;
 };
@@ -134,15 +134,25 @@ bool QueueBuffer(OutBuffer& b, uint32_t length, int& failure) {
     return true;
 }
 
+SpectrumCapture* Capture() { return SpectrumCaptures().Current(); }
+
+// A new analyzer (or none) starts on a fresh capture buffer.
+void RestartCapture() {
+    auto& s = S();
+    if (Capture() && s.captureBuffer.size() != kCaptureValues) s.captureBuffer.assign(kCaptureValues, 0);
+    s.capturePos = 0;
+}
+
 void Feed(const WaveHeader& h) {
     auto& s = S();
     const auto* v = reinterpret_cast<const int16_t*>(h.data);
     const size_t n = h.bufferLength / 2;
-    for (size_t i = 0; i < n && s.capture; ++i) {
+    // The analyzer is asked for again after each analysis: it may have closed.
+    for (size_t i = 0; i < n && Capture(); ++i) {
         s.captureBuffer[s.capturePos++] = v[i];
         if (s.capturePos == kCaptureValues) {
             s.capturePos = 0;
-            s.capture->AnalyseCapture(s.captureBuffer.data(), kCaptureValues);
+            Capture()->AnalyseCapture(s.captureBuffer.data(), kCaptureValues);
         }
     }
 }
@@ -180,7 +190,7 @@ int DevicePreviewOutput::Open(engine::Services& services, const wavefile::PcmWav
     s.capturePos = 0;
     if (s.loopOverride >= 0) gStream.loopPreview = s.loopOverride;
     s.device->Pause();
-    gAudioState = engine::kAudioPlaying;
+    engine::SetAudioState(engine::kAudioPlaying);
     return 0;
 }
 
@@ -292,7 +302,7 @@ int PlayFile(engine::Services& services, const std::string& path, int64_t start,
         TearDown();
         if (s.file.IsOpen()) (void)s.file.Close();  // read only: nothing to lose
         services.prompter.Message(text, "Play", Icon::Warning);
-        gAudioState = engine::kAudioStopped;
+        engine::SetAudioState(engine::kAudioStopped);
         return 0;
     };
     if (s.file.io->Seek(static_cast<int64_t>(s.file.data.dwDataOffset + from), SEEK_SET) < 0)
@@ -338,15 +348,23 @@ int PlayFile(engine::Services& services, const std::string& path, int64_t start,
         return 0;
     }
     s.device->Restart();
-    gAudioState = engine::kAudioPlaying;
+    engine::SetAudioState(engine::kAudioPlaying);
     return 0;
 }
 
 void StopOutput() {
     auto& s = S();
     if (!s.device) return;
+    const PlaybackEvent ended{PlaybackEvent::Kind::Ended, GetPlayPosition(), s.playedOut};
+    s.playedOut = false;
     TearDown();
-    gAudioState = engine::kAudioStopped;
+    engine::SetAudioState(engine::kAudioStopped);
+    PlaybackEvents().Emit(ended);
+}
+
+platform::Signal<const PlaybackEvent&>& PlaybackEvents() {
+    static platform::Signal<const PlaybackEvent&> events;
+    return events;
 }
 
 void PauseOutput() {
@@ -366,9 +384,12 @@ void OnOutputBufferDone(DeviceId device, WaveHeader* header) {
     if (!b) return;
     s.device->Unprepare(*header);
     if (!header->user) return;
-    if (s.capture) Feed(*header);
+    if (Capture()) Feed(*header);
     header->user = 0;
     b->free = true;
+    PlaybackEvents().Emit({PlaybackEvent::Kind::Moved, GetPlayPosition()});
+    // A listener may have stopped the output.
+    if (!s.device || device != s.deviceId) return;
 
     if (s.queued < s.end) {
         if (s.preview) return;
@@ -395,6 +416,7 @@ void OnOutputBufferDone(DeviceId device, WaveHeader* header) {
     // A looping preview is ended by the engine, unless it has already sent its last buffer.
     if (s.preview && !s.finalQueued && gStream.loopPreview && engine::gRun.busy) return;
     if (s.preview) s.previewCompleted = true;
+    s.playedOut = true;
     wavefile::RequestCancel();
     StopOutput();
 }
@@ -421,11 +443,11 @@ void PlayCommand(engine::Services& services, const std::string& path, int64_t st
     switch (gAudioState) {
     case engine::kAudioPlaying:
         PauseOutput();
-        gAudioState = engine::kAudioPaused;
+        engine::SetAudioState(engine::kAudioPaused);
         return;
     case engine::kAudioPaused:
         ResumeOutput();
-        gAudioState = engine::kAudioPlaying;
+        engine::SetAudioState(engine::kAudioPlaying);
         return;
     case engine::kAudioRecording:
     case engine::kAudioRecordPaused: return;
@@ -445,14 +467,26 @@ void StopCommand() {
     wavefile::RequestCancel();
     StopOutput();
     if (gAudioState == engine::kAudioPlaying || gAudioState == engine::kAudioPaused)
-        gAudioState = engine::kAudioStopped;
+        engine::SetAudioState(engine::kAudioStopped);
+}
+
+platform::HookStack<SpectrumCapture*>& SpectrumCaptures() {
+    static platform::HookStack<SpectrumCapture*> captures;
+    return captures;
 }
 
 void AttachSpectrumCapture(SpectrumCapture* capture) {
-    auto& s = S();
-    if (capture && s.captureBuffer.size() != kCaptureValues) s.captureBuffer.assign(kCaptureValues, 0);
-    s.capture = capture;
-    s.capturePos = 0;
+    SpectrumCaptures().SetBase(capture);
+    RestartCapture();
+}
+
+SpectrumCaptureGuard::SpectrumCaptureGuard(SpectrumCapture* capture) : guard_(SpectrumCaptures(), capture) {
+    RestartCapture();
+}
+SpectrumCaptureGuard::~SpectrumCaptureGuard() {
+    // The guard's member leaves the stack only after this body: restart the
+    // buffer for whoever is under it once the member is gone.
+    S().capturePos = 0;
 }
 
 }  // namespace korvi::audio

@@ -7,6 +7,8 @@
 
 #include "audio/wave_device.h"
 #include "engine/run_state.h"
+#include "platform/hook_stack.h"
+#include "platform/signal.h"
 
 namespace korvi::platform {
 class IniFile;
@@ -56,6 +58,22 @@ bool LastPreviewCompleted();
 // Underruns the open (or last) output device counted.
 uint64_t OutputUnderruns();
 
+// What the output device did, for views (the play cursor) and the play list.
+// Starting, pausing and resuming are changes of the audio state (see
+// engine::AudioStateChanges()).
+struct PlaybackEvent {
+    enum class Kind {
+        Moved,  // the device returned a buffer; position is GetPlayPosition()
+        Ended,  // the device is closed; completed: the data played out to its end
+    };
+    Kind kind;
+    uint64_t position = 0;
+    bool completed = false;
+};
+// Ended comes last, after the state is back to stopped, so a play list may
+// start the next file from inside it.
+platform::Signal<const PlaybackEvent&>& PlaybackEvents();
+
 // The program's Play command for a range of a file: cancels a running
 // operation, pauses a playing device, resumes a paused one, or plays.
 void PlayCommand(engine::Services& services, const std::string& path, int64_t start, int64_t end);
@@ -70,7 +88,18 @@ public:
     virtual void AnalyseCapture(const int32_t* values, size_t count) = 0;
 };
 constexpr size_t kCaptureValues = 16384;
-// nullptr detaches; the analyzer detaches itself before it goes away.
+// The capture under every guard; nullptr detaches it.
 void AttachSpectrumCapture(SpectrumCapture* capture);
+
+platform::HookStack<SpectrumCapture*>& SpectrumCaptures();
+// An analyzer window is fed for as long as its guard lives, and never after.
+class SpectrumCaptureGuard {
+public:
+    explicit SpectrumCaptureGuard(SpectrumCapture* capture);
+    ~SpectrumCaptureGuard();
+
+private:
+    platform::HookStack<SpectrumCapture*>::Guard guard_;
+};
 
 }  // namespace korvi::audio

@@ -136,6 +136,7 @@ public:
     }
 
     bool IsOpen() const { return stream_ != nullptr; }
+    bool Streaming() const { return streaming_; }
 
     Ring pending;  // program -> callback
     // callback -> notifier
@@ -210,7 +211,12 @@ public:
     uint64_t Underruns() const override { return underruns_.load(std::memory_order_relaxed); }
 
 private:
+    // The callback owns the starvation flags while the stream runs: they are
+    // reset only before it starts (Pa_StartStream orders these writes before
+    // the callback's first read). A Write to a running stream leaves them be,
+    // so a gap before a late buffer is still counted as an underrun.
     int StartStream() {
+        if (core_.Streaming()) return kDevOk;
         playedSinceStart_ = false;
         starved_ = false;
         return core_.Start();
@@ -255,7 +261,8 @@ private:
     PaStreamCore core_;
     uint32_t blockAlign_ = 2;
     bool paused_ = false;
-    // Owned by the callback while the stream runs, by the program otherwise.
+    // Owned by the callback while the stream runs, by the program otherwise
+    // (starting and stopping the stream hands them over).
     WaveHeader* current_ = nullptr;
     uint32_t offset_ = 0;
     bool starved_ = false;

@@ -51,11 +51,10 @@ RecordModel::RecordModel(engine::Services& services, Hooks hooks) : services_(se
     rate_ = services_.settings.ReadInt(kSection, "RecordRate", 1);
     channel_ = services_.settings.ReadInt(kSection, "RecordStereo", 0);
     if (AudioBackend* b = Backend()) deviceName_ = b->InputName(InputDevice());
-    SetRecordingStoppedHandler([this] { Stopped(); });
     UpdateDiskInfo();
 }
 
-RecordModel::~RecordModel() { SetRecordingStoppedHandler(nullptr); }
+RecordModel::~RecordModel() = default;
 
 bool RecordModel::InputDeviceMissing(const char* text) {
     const int count = CountInputDevices();
@@ -69,7 +68,7 @@ void RecordModel::EnsureTempName() {
 }
 
 void RecordModel::EnterRecording() {
-    gAudioState = engine::kAudioRecording;
+    engine::SetAudioState(engine::kAudioRecording);
     // Once anything may be written, a later take must be appended, never
     // start the file afresh.
     hasRecorded_ = true;
@@ -113,7 +112,7 @@ void RecordModel::OnRecord() {
     case engine::kAudioPaused:
         meterTimer_ = positionTimer_ = false;
         StopRecording();
-        gAudioState = engine::kAudioStopped;
+        engine::SetAudioState(engine::kAudioStopped);
         return;
     default: return;
     }
@@ -128,12 +127,12 @@ void RecordModel::OnPause() {
         const auto format = RecordFormat(channel_, rate_, customRate_);
         if (QueryRecordFormat(services_.prompter, format) != 0) return;
         bytesPerSecond_ = format.nAvgBytesPerSec;
-        gAudioState = engine::kAudioRecordPaused;
+        engine::SetAudioState(engine::kAudioRecordPaused);
         EnsureTempName();
         // Monitoring writes nothing, but must not wipe a take already made.
         const int rc = StartRecording(services_, tempName_, format, hasRecorded_ ? kRecordAppend : kRecordNew);
         if (rc != 0 || !RecordingOpen()) {
-            gAudioState = engine::kAudioStopped;
+            engine::SetAudioState(engine::kAudioStopped);
             if (rc != 0) services_.prompter.Message("Error Starting to record", "Record", Icon::Warning);
             return;
         }
@@ -142,10 +141,10 @@ void RecordModel::OnPause() {
         meterTimer_ = positionTimer_ = true;
         return;
     }
-    case engine::kAudioRecording: gAudioState = engine::kAudioRecordPaused; return;
+    case engine::kAudioRecording: engine::SetAudioState(engine::kAudioRecordPaused); return;
     case engine::kAudioPlaying:
         PauseOutput();
-        gAudioState = engine::kAudioPaused;
+        engine::SetAudioState(engine::kAudioPaused);
         return;
     default: return;
     }
@@ -153,7 +152,7 @@ void RecordModel::OnPause() {
 
 void RecordModel::Stopped() {
     meterTimer_ = positionTimer_ = false;
-    gAudioState = engine::kAudioStopped;
+    engine::SetAudioState(engine::kAudioStopped);
     choicesEnabled_ = true;
     saveShown_ = true;
     recordText_ = "Re-Record";
@@ -175,7 +174,7 @@ void RecordModel::OnSave() {
     meterTimer_ = positionTimer_ = false;
     StopRecording();
     if (gAudioState == engine::kAudioRecording || gAudioState == engine::kAudioRecordPaused)
-        gAudioState = engine::kAudioStopped;
+        engine::SetAudioState(engine::kAudioStopped);
     if (tempName_.empty() || !platform::FileExists(tempName_)) return;
     auto chosen = services_.prompter.AskSavePath("Save Recording", kSaveFilter, tempName_);
     if (!chosen || chosen->empty()) return;
@@ -213,7 +212,7 @@ bool RecordModel::OnClose() {
     StopRecording();
     meterTimer_ = positionTimer_ = false;
     if (gAudioState == engine::kAudioRecording || gAudioState == engine::kAudioRecordPaused)
-        gAudioState = engine::kAudioStopped;
+        engine::SetAudioState(engine::kAudioStopped);
     choicesEnabled_ = true;
     recordText_ = "Re-Record";
     if (!tempName_.empty() && platform::FileExists(tempName_)) {

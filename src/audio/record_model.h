@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "audio/recorder.h"
 #include "engine/run_state.h"
 
 namespace korvi::audio {
@@ -131,6 +132,8 @@ private:
     uint32_t bytesPerSecond_ = 176400;
     uint64_t accumulatedMs_ = 0;
     bool closed_ = false;
+    // Last, so it is gone before anything the handler uses.
+    RecordingStoppedGuard stoppedGuard_{[this] { Stopped(); }};
 };
 
 }  // namespace korvi::audio

@@ -37,7 +37,6 @@ struct RecorderState {
     uint64_t recordedBytes = 0;
     int peakLeft = 1;
     int peakRight = 1;
-    std::function<void()> stopped;
 };
 
 RecorderState& R() {
@@ -85,9 +84,11 @@ void StopOnWriteFailure() {
         (void)wavefile::SalvageWaveFile(r.file, r.bytesAtStart);
         (void)r.file.Close();
     }
-    gAudioState = engine::kAudioStopped;
+    engine::SetAudioState(engine::kAudioStopped);
     if (r.prompter) r.prompter->Message(kRecordWriteFailedText, "Record", Icon::Warning);
-    if (r.stopped) r.stopped();
+    RecordingEvents().Emit({RecordingEvent::Kind::Stopped, r.recordedBytes, true});
+    // A copy: the handler may close the window whose guard holds it.
+    if (const auto stopped = RecordingStoppedHandlers().Current()) stopped();
 }
 
 }  // namespace
@@ -179,6 +180,12 @@ void OnInputBufferFilled(DeviceId device, WaveHeader* header) {
     }
     header->bytesRecorded = 0;
     if (r.device->Prepare(*header) == kDevOk) r.device->AddBuffer(*header);
+    RecordingEvents().Emit({RecordingEvent::Kind::Moved, r.recordedBytes});
+}
+
+platform::Signal<const RecordingEvent&>& RecordingEvents() {
+    static platform::Signal<const RecordingEvent&> events;
+    return events;
 }
 
 void StopRecording() {
@@ -186,10 +193,12 @@ void StopRecording() {
     if (!r.device && !r.file.IsOpen()) return;
     if (r.device) r.device->Stop();
     CloseDevice();
-    if (!FinishFile()) {
-        gAudioState = engine::kAudioStopped;
+    const bool finished = FinishFile();
+    if (!finished) {
+        engine::SetAudioState(engine::kAudioStopped);
         if (r.prompter) r.prompter->Message(kRecordWriteFailedText, "Record", Icon::Warning);
     }
+    RecordingEvents().Emit({RecordingEvent::Kind::Stopped, r.recordedBytes, !finished});
 }
 
 uint32_t GetRecordPosition() {
@@ -214,6 +223,12 @@ bool RecordingOpen() { return R().device != nullptr; }
 uint64_t RecordedBytes() { return R().recordedBytes; }
 int PeakLeft() { return R().peakLeft; }
 int PeakRight() { return R().peakRight; }
-void SetRecordingStoppedHandler(std::function<void()> handler) { R().stopped = std::move(handler); }
+platform::HookStack<std::function<void()>>& RecordingStoppedHandlers() {
+    static platform::HookStack<std::function<void()>> handlers;
+    return handlers;
+}
+void SetRecordingStoppedHandler(std::function<void()> handler) {
+    RecordingStoppedHandlers().SetBase(std::move(handler));
+}
 
 }  // namespace korvi::audio

@@ -7,6 +7,8 @@
 
 #include "audio/wave_device.h"
 #include "engine/run_state.h"
+#include "platform/hook_stack.h"
+#include "platform/signal.h"
 
 namespace korvi::platform {
 class Prompter;
@@ -47,7 +49,32 @@ uint64_t RecordedBytes();
 // Highest signed value of the last returned buffer per channel (at least 1).
 int PeakLeft();
 int PeakRight();
-// Called after recording stopped by itself because the file could not be written.
+// What the input device did, for the Record window and views. Starting and
+// pausing are changes of the audio state (see engine::AudioStateChanges()).
+struct RecordingEvent {
+    enum class Kind {
+        Moved,    // a buffer came back; recordedBytes and the peaks are new
+        Stopped,  // the device is closed and the file finished (or salvaged)
+    };
+    Kind kind;
+    uint64_t recordedBytes = 0;
+    bool failed = false;  // the file could not be written
+};
+platform::Signal<const RecordingEvent&>& RecordingEvents();
+
+// Called after recording stopped by itself because the file could not be
+// written. This sets the handler under every guard.
 void SetRecordingStoppedHandler(std::function<void()> handler);
+
+platform::HookStack<std::function<void()>>& RecordingStoppedHandlers();
+// The Record window's handler for as long as the window lives.
+class RecordingStoppedGuard {
+public:
+    explicit RecordingStoppedGuard(std::function<void()> handler)
+        : guard_(RecordingStoppedHandlers(), std::move(handler)) {}
+
+private:
+    platform::HookStack<std::function<void()>>::Guard guard_;
+};
 
 }  // namespace korvi::audio

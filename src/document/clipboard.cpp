@@ -9,7 +9,15 @@ ClipboardFlag* gClipboard = &gInProcess;
 }  // namespace
 
 ClipboardFlag& Clipboard() { return *gClipboard; }
-void SetClipboard(ClipboardFlag* clipboard) { gClipboard = clipboard ? clipboard : &gInProcess; }
+void SetClipboard(ClipboardFlag* clipboard) {
+    gClipboard = clipboard ? clipboard : &gInProcess;
+    ClipboardChanges().Emit();
+}
+
+platform::Signal<>& ClipboardChanges() {
+    static platform::Signal<> changes;
+    return changes;
+}
 
 std::string& ClipboardFile() {
     static std::string path;
@@ -24,6 +32,7 @@ void ReleaseClipboardFile() {
     }
     platform::DeleteFile(ClipboardFile());
     ClipboardFile().clear();
+    ClipboardChanges().Emit();
 }
 
 }  // namespace korvi::document

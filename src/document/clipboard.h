@@ -4,6 +4,8 @@
 #pragma once
 #include <string>
 
+#include "platform/signal.h"
+
 namespace korvi::document {
 
 class ClipboardFlag {
@@ -41,5 +43,9 @@ void SetClipboard(ClipboardFlag* clipboard);
 std::string& ClipboardFile();
 // When a window's view goes: empties the clipboard, deletes the file and forgets it.
 void ReleaseClipboardFile();
+
+// Told when the clipboard's wave data went away or the clipboard itself was
+// replaced, so Paste commands can be enabled or greyed out.
+platform::Signal<>& ClipboardChanges();
 
 }  // namespace korvi::document

@@ -138,6 +138,7 @@ CMirelDoc::CMirelDoc(DocumentHost& host) : host_(host) {
     int levels = host_.settings.ReadInt("KORVI", "MaxUndoLevs", 10);
     if (levels < 1 || levels > 500) levels = 10;
     m_undo.SetLimit(levels);
+    undoChanges_ = m_undo.Subscribe([this](const DocumentChange& change) { changes_.Emit(change); });
 }
 
 CMirelDoc::~CMirelDoc() = default;
@@ -145,7 +146,26 @@ CMirelDoc::~CMirelDoc() = default;
 bool CMirelDoc::OnOpenDocument(const std::string& path) {
     pathName_ = path;
     modified_ = false;
+    changes_.Emit({DocumentChange::kNames | DocumentChange::kData, DocumentChange::File::Source});
     return true;
+}
+
+void CMirelDoc::SetPathName(const std::string& path) {
+    if (path == pathName_) return;
+    pathName_ = path;
+    changes_.Emit({DocumentChange::kNames, DocumentChange::File::Source});
+}
+
+void CMirelDoc::SetDestPath(const std::string& path) {
+    if (path == m_strDestPath) return;
+    m_strDestPath = path;
+    changes_.Emit({DocumentChange::kNames, DocumentChange::File::Destination});
+}
+
+void CMirelDoc::SetModifiedFlag(bool modified) {
+    if (modified == modified_) return;
+    modified_ = modified;
+    changes_.Emit({DocumentChange::kModified});
 }
 
 bool CMirelDoc::EnsureDestination() {
@@ -163,6 +183,7 @@ void CMirelDoc::AddView(DocumentView* view) {
 void CMirelDoc::RemoveView(DocumentView* view) { views_.erase(std::remove(views_.begin(), views_.end(), view), views_.end()); }
 void CMirelDoc::UpdateAllViews() {
     for (auto* v : std::vector<DocumentView*>(views_)) v->OnUpdate();
+    changes_.Emit({DocumentChange::kData});
 }
 
 void CMirelDoc::StoreLastPath(const std::string& path) { host_.settings.WriteString("KORVI", "LastPath", path); }
@@ -227,7 +248,7 @@ bool CMirelDoc::SaveModified() {
     if (answer == Answer::No) {
         platform::DeleteFile(m_strDestPath);
         // The file is gone, so the document no longer names it.
-        m_strDestPath.clear();
+        SetDestPath(std::string());
         m_bDestIsTemp = 0;
         SetModifiedFlag(false);
         UpdateAllViews();
@@ -261,7 +282,7 @@ bool CMirelDoc::SaveModified() {
 void CMirelDoc::OnCloseDestination() {
     // On stop the destination stays open with its file.
     if (IsModified() && m_bDestIsTemp && !SaveModified()) return;
-    m_strDestPath.clear();
+    SetDestPath(std::string());
     m_bDestIsTemp = 0;
     UpdateAllViews();
 }
@@ -293,7 +314,7 @@ void CMirelDoc::OnMakeDestSource() {
         SetModifiedFlag(false);
     }
     if (host_.openDocument) host_.openDocument(chosen);
-    m_strDestPath.clear();
+    SetDestPath(std::string());
     m_bDestIsTemp = 0;
     for (auto* v : std::vector<DocumentView*>(views_)) v->ActivateSourcePane();
     UpdateAllViews();

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "document/document_change.h"
 #include "document/undo_journal.h"
 
 namespace korvi::platform {
@@ -89,20 +90,29 @@ public:
     // Takes path as the source; reads no sample data.
     [[nodiscard]] bool OnOpenDocument(const std::string& path);
     const std::string& GetPathName() const { return pathName_; }
-    void SetPathName(const std::string& path) { pathName_ = path; }
+    void SetPathName(const std::string& path);
     bool IsModified() const { return modified_; }
-    void SetModifiedFlag(bool modified = true) { modified_ = modified; }
+    void SetModifiedFlag(bool modified = true);
 
     const std::string& GetDestPath() const { return m_strDestPath; }
     // Paths are kept exactly as given.
-    void SetDestPath(const std::string& path) { m_strDestPath = path; }
+    void SetDestPath(const std::string& path);
     // Gives the document a temporary destination when it has none; false when
     // no temporary name could be made.
     [[nodiscard]] bool EnsureDestination();
 
     void AddView(DocumentView* view);
     void RemoveView(DocumentView* view);
+    // Tells every view and listener that the files may have changed anywhere.
     void UpdateAllViews();
+
+    // Listeners hear every change of names, data, the modified flag and the
+    // undo list; the subscription ends the listening when it goes away.
+    [[nodiscard]] platform::Subscription Subscribe(DocumentSignal::Slot listener) {
+        return changes_.Subscribe(std::move(listener));
+    }
+    // Commands that changed a known range of a file say so here.
+    void NotifyChanged(const DocumentChange& change) { changes_.Emit(change); }
 
     // File commands of the window.
     void OnOpenDestination();
@@ -135,6 +145,8 @@ private:
     std::string pathName_;
     bool modified_ = false;
     std::vector<DocumentView*> views_;
+    DocumentSignal changes_;
+    platform::Subscription undoChanges_;
 };
 
 }  // namespace korvi::document

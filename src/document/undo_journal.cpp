@@ -84,6 +84,7 @@ bool CUndoJournal::Record(platform::Prompter& prompter, int kind, uint32_t start
     e.bytesPerFrame = e.channels * 2;
     entries_.push_front(std::move(e));
     while (Count() > limit_) Remove(entries_.size() - 1);
+    changes_.Emit({DocumentChange::kUndoList});
     return true;
 }
 
@@ -108,6 +109,17 @@ bool CUndoJournal::Undo(platform::Prompter& prompter, int index, UndoEntry* done
     }
     if (ok || e.snapshot.empty()) Remove(static_cast<size_t>(index));
     if (done) *done = e;
+    DocumentChange change;
+    change.what = DocumentChange::kUndoList;
+    if (ok) {
+        change.what |= DocumentChange::kData;
+        change.file = e.side == 1 ? DocumentChange::File::Source : DocumentChange::File::Destination;
+        change.start = e.start;
+        // A restored cut or an undone insert moves everything after it.
+        const bool lengthChanged = e.kind == kUndoCut || e.kind == kUndoPasteInsert;
+        change.end = lengthChanged ? 0 : e.end;
+    }
+    changes_.Emit(change);
     return ok;
 }
 
@@ -127,11 +139,15 @@ std::vector<std::string> CUndoJournal::MenuTexts() const {
 }
 
 void CUndoJournal::DiscardNewest() {
-    if (!entries_.empty()) Remove(0);
+    if (entries_.empty()) return;
+    Remove(0);
+    changes_.Emit({DocumentChange::kUndoList});
 }
 
 void CUndoJournal::Clear() {
+    if (entries_.empty()) return;
     while (!entries_.empty()) Remove(0);
+    changes_.Emit({DocumentChange::kUndoList});
 }
 
 }  // namespace korvi::document

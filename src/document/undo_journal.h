@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "document/document_change.h"
+
 namespace korvi::platform {
 class Prompter;
 }
@@ -84,7 +86,13 @@ public:
     // Deletes every entry and its snapshot file.
     void Clear();
 
+    // Told after entries come or go, and after an undo changed a file's bytes.
+    [[nodiscard]] platform::Subscription Subscribe(DocumentSignal::Slot listener) {
+        return changes_.Subscribe(std::move(listener));
+    }
+
 private:
+    DocumentSignal changes_;
     void Remove(size_t index);
     std::deque<UndoEntry> entries_;  // newest first
     int limit_ = 10;

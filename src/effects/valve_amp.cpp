@@ -154,15 +154,12 @@ double ValveCurve(int index, double x, double p) {
 
 namespace {
 
-std::function<void(const ValveMeterRange&)>& MeterHook() {
-    static std::function<void(const ValveMeterRange&)> hook;
-    return hook;
-}
 ValveMeterRange gLastMeter;
 
 void ShowMeter(const ValveMeterRange& range) {
     gLastMeter = range;
-    if (MeterHook()) MeterHook()(range);
+    // A copy: the meter may close the dialog whose guard holds it.
+    if (const ValveMeterHook hook = ValveMeterHooks().Current()) hook(range);
 }
 
 struct ChannelState {
@@ -208,7 +205,11 @@ Derived Derive() {
 
 }  // namespace
 
-void SetValveMeterHook(std::function<void(const ValveMeterRange&)> hook) { MeterHook() = std::move(hook); }
+platform::HookStack<ValveMeterHook>& ValveMeterHooks() {
+    static platform::HookStack<ValveMeterHook> hooks;
+    return hooks;
+}
+void SetValveMeterHook(ValveMeterHook hook) { ValveMeterHooks().SetBase(std::move(hook)); }
 ValveMeterRange LastValveMeterRange() { return gLastMeter; }
 
 int ValveKernel(engine::KernelArgs& a) {

@@ -6,6 +6,7 @@
 
 #include "engine/kernels.h"
 #include "engine/settings_model.h"
+#include "platform/hook_stack.h"
 
 namespace korvi::platform {
 class IniFile;
@@ -80,9 +81,20 @@ struct ValveMeterRange {
     double high = 0.0;
 };
 // Called at the start of every block with the previous block's range, and at
-// the end of the run collapsed at p. The dialog installs it while it exists.
-void SetValveMeterHook(std::function<void(const ValveMeterRange&)> hook);
+// the end of the run collapsed at p. The dialog holds a guard while it exists;
+// this sets the hook under every guard.
+using ValveMeterHook = std::function<void(const ValveMeterRange&)>;
+void SetValveMeterHook(ValveMeterHook hook);
 ValveMeterRange LastValveMeterRange();
+
+platform::HookStack<ValveMeterHook>& ValveMeterHooks();
+class ValveMeterGuard {
+public:
+    explicit ValveMeterGuard(ValveMeterHook hook) : guard_(ValveMeterHooks(), std::move(hook)) {}
+
+private:
+    platform::HookStack<ValveMeterHook>::Guard guard_;
+};
 
 int ValveKernel(engine::KernelArgs& args);
 

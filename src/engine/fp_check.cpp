@@ -3,7 +3,6 @@
 #include <cerrno>
 #include <cfenv>
 #include <cmath>
-#include <cstdio>
 #include <string>
 
 #include "engine/run_state.h"
@@ -18,12 +17,11 @@ constexpr int kTrapped = FE_INVALID | FE_DIVBYZERO | FE_OVERFLOW;
 
 double Report(const char* name) {
     // One message per run: a per-sample failure must not bury the user in boxes.
-    if (gErrors++ == 0) {
+    // Outside a run there is nobody to tell (and a window must never end up
+    // writing to a console): the error is only counted.
+    if (gErrors++ == 0 && gRun.services) {
         std::string text = std::string("Floating point error occured. Please retry the operation ") + name;
-        if (gRun.services)
-            gRun.services->prompter.Message(text, "Korvi32", platform::Icon::Warning);
-        else
-            std::fprintf(stderr, "Korvi32: %s\n", text.c_str());
+        gRun.services->prompter.Message(text, "Korvi32", platform::Icon::Warning);
     }
     return 1.0;
 }

@@ -6,39 +6,66 @@
 
 namespace korvi::engine {
 namespace {
-PreviewOutput* gOutput = nullptr;
-PlaybackEndHook gEndHook;
+
+PreviewOutput* Output() { return PreviewOutputs().Current(); }
+
+// The block stream reaches the output through these while a preview runs.
+// They ask for the output in charge at each call, so an output whose guard
+// went away in the middle of a run is never called again.
+void ConnectStream() {
+    auto& stream = wavefile::gStream;
+    stream.previewPlaying = [] { return Output() != nullptr && gAudioState == kAudioPlaying; };
+    stream.submitPreview = [](int last) {
+        PreviewOutput* out = Output();
+        return out ? out->Submit(last) : 0;
+    };
+}
+
+}  // namespace
+
+platform::HookStack<PreviewOutput*>& PreviewOutputs() {
+    static platform::HookStack<PreviewOutput*> outputs;
+    return outputs;
+}
+
+PreviewOutputGuard::PreviewOutputGuard(PreviewOutput* output) : guard_(PreviewOutputs(), output) {
+    ConnectStream();
 }
 
 void SetPreviewOutput(PreviewOutput* output) {
-    gOutput = output;
-    // The block stream reaches the output through these while a preview runs.
+    PreviewOutputs().SetBase(output);
     auto& stream = wavefile::gStream;
     stream.previewPlaying = nullptr;
     stream.submitPreview = nullptr;
-    if (!output) return;
-    stream.previewPlaying = [] { return gAudioState == kAudioPlaying; };
-    stream.submitPreview = [](int last) { return gOutput ? gOutput->Submit(last) : 0; };
+    if (Output()) ConnectStream();
 }
-PreviewOutput* GetPreviewOutput() { return gOutput; }
+PreviewOutput* GetPreviewOutput() { return Output(); }
 
 int OpenPreviewOutput(Services& services, const wavefile::PcmWaveFormat& format, uint32_t rangeBytes) {
-    if (!gOutput) {
+    PreviewOutput* out = Output();
+    if (!out) {
         services.prompter.Message("NO AUDIO OUTPUT DEVICE is available.", "Wave open device",
                                   platform::Icon::Warning);
         return 1;
     }
-    return gOutput->Open(services, format, rangeBytes);
+    return out->Open(services, format, rangeBytes);
 }
 
 void StopPreviewOutput() {
-    if (gOutput) gOutput->Stop();
+    if (PreviewOutput* out = Output()) out->Stop();
 }
 
-void SetPlaybackEndHook(PlaybackEndHook hook) { gEndHook = std::move(hook); }
+platform::HookStack<PlaybackEndHook>& PlaybackEndHooks() {
+    static platform::HookStack<PlaybackEndHook> hooks;
+    return hooks;
+}
+
+void SetPlaybackEndHook(PlaybackEndHook hook) { PlaybackEndHooks().SetBase(std::move(hook)); }
 
 void ReportPlaybackEnd(uint64_t producedBytes) {
-    if (gEndHook) gEndHook(producedBytes);
+    // A copy: the hook may close the window whose guard holds it.
+    const PlaybackEndHook hook = PlaybackEndHooks().Current();
+    if (hook) hook(producedBytes);
 }
 
 }  // namespace korvi::engine

@@ -5,6 +5,7 @@
 #include <functional>
 
 #include "engine/run_state.h"
+#include "platform/hook_stack.h"
 #include "wavefile/wave_file.h"
 
 namespace korvi::engine {
@@ -21,8 +22,19 @@ public:
     virtual void Stop() = 0;
 };
 
+// The output under every guard: the audio library's device, for the process.
 void SetPreviewOutput(PreviewOutput* output);
 PreviewOutput* GetPreviewOutput();
+
+platform::HookStack<PreviewOutput*>& PreviewOutputs();
+// Another output (a test's, a meter's) for as long as the guard lives.
+class PreviewOutputGuard {
+public:
+    explicit PreviewOutputGuard(PreviewOutput* output);
+
+private:
+    platform::HookStack<PreviewOutput*>::Guard guard_;
+};
 
 [[nodiscard]] int OpenPreviewOutput(Services& services, const wavefile::PcmWaveFormat& format, uint32_t rangeBytes);
 void StopPreviewOutput();
@@ -31,7 +43,17 @@ void StopPreviewOutput();
 // length differs from its range: the kernel reports the bytes it produced
 // (two per sample value).
 using PlaybackEndHook = std::function<void(uint64_t producedBytes)>;
+// The hook under every guard.
 void SetPlaybackEndHook(PlaybackEndHook hook);
 void ReportPlaybackEnd(uint64_t producedBytes);
+
+platform::HookStack<PlaybackEndHook>& PlaybackEndHooks();
+class PlaybackEndHookGuard {
+public:
+    explicit PlaybackEndHookGuard(PlaybackEndHook hook) : guard_(PlaybackEndHooks(), std::move(hook)) {}
+
+private:
+    platform::HookStack<PlaybackEndHook>::Guard guard_;
+};
 
 }  // namespace korvi::engine

@@ -4,12 +4,10 @@
 #include "wavefile/block_stream.h"
 
 namespace korvi::engine {
-namespace {
-ProgressFactory& Factory() {
-    static ProgressFactory factory;
-    return factory;
+platform::HookStack<ProgressFactory>& ProgressFactories() {
+    static platform::HookStack<ProgressFactory> factories;
+    return factories;
 }
-}  // namespace
 
 int ProgressPercent() {
     const auto& s = wavefile::gStream;
@@ -25,10 +23,11 @@ uint32_t ProgressTotalFrames() {
     return (s.rangeEnd - s.rangeStart) / (gRun.stereo ? 4u : 2u);
 }
 
-void SetProgressFactory(ProgressFactory factory) { Factory() = std::move(factory); }
+void SetProgressFactory(ProgressFactory factory) { ProgressFactories().SetBase(std::move(factory)); }
 
 std::unique_ptr<ProgressWindow> CreateProgressWindow() {
-    return Factory() ? Factory()() : nullptr;
+    const ProgressFactory factory = ProgressFactories().Current();
+    return factory ? factory() : nullptr;
 }
 
 }  // namespace korvi::engine

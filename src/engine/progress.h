@@ -4,6 +4,8 @@
 #include <functional>
 #include <memory>
 
+#include "platform/hook_stack.h"
+
 namespace korvi::engine {
 
 // Percent of the range read so far (0 when the range is empty).
@@ -17,8 +19,18 @@ public:
     virtual ~ProgressWindow() = default;
 };
 using ProgressFactory = std::function<std::unique_ptr<ProgressWindow>()>;
-// The desktop program installs a factory; without one, runs show nothing.
+// The factory under every guard; without one, runs show nothing.
 void SetProgressFactory(ProgressFactory factory);
 std::unique_ptr<ProgressWindow> CreateProgressWindow();
+
+platform::HookStack<ProgressFactory>& ProgressFactories();
+// A window's factory for as long as the guard lives.
+class ProgressFactoryGuard {
+public:
+    explicit ProgressFactoryGuard(ProgressFactory factory) : guard_(ProgressFactories(), std::move(factory)) {}
+
+private:
+    platform::HookStack<ProgressFactory>::Guard guard_;
+};
 
 }  // namespace korvi::engine

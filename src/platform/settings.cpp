@@ -78,10 +78,17 @@ int IniFile::ReadInt(const std::string& section, const std::string& key, int def
     return end == s.c_str() ? def : static_cast<int>(v);
 }
 
+Signal<const SettingsChange&>& SettingsChanges() {
+    static Signal<const SettingsChange&> changes;
+    return changes;
+}
+
 bool IniFile::WriteString(const std::string& section, const std::string& key, const std::string& value) {
     auto cfg = Load(path_);
     if (!cfg->Write(KeyPath(section, key), wxString::FromUTF8(value))) return false;
-    return cfg->Flush();
+    if (!cfg->Flush()) return false;
+    SettingsChanges().Emit({path_, section, key});
+    return true;
 }
 
 bool IniFile::WriteInt(const std::string& section, const std::string& key, int value) {
@@ -104,7 +111,9 @@ std::vector<std::string> IniFile::Keys(const std::string& section) const {
 bool IniFile::DeleteKey(const std::string& section, const std::string& key) {
     auto cfg = Load(path_);
     if (!cfg->DeleteEntry(KeyPath(section, key), false)) return false;
-    return cfg->Flush();
+    if (!cfg->Flush()) return false;
+    SettingsChanges().Emit({path_, section, key});
+    return true;
 }
 
 Settings::Settings() : IniFile(DefaultPath()) {}

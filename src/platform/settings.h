@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/signal.h"
+
 namespace korvi::platform {
 
 // $KORVI_CONFIG_DIR, else $XDG_CONFIG_HOME/korvi, else ~/.config/korvi; no trailing '/'.
@@ -12,6 +14,16 @@ std::string ConfigDirectory();
 std::string CacheDirectory();
 // Creates a directory and its parents; true when it exists afterwards.
 [[nodiscard]] bool EnsureDirectory(const std::string& dir);
+
+// A value of an INI file was written or deleted (by any owner of the file).
+struct SettingsChange {
+    std::string path;
+    std::string section;
+    std::string key;
+};
+// Heard after every successful write or deletion, in this process; views
+// subscribe to re-read what they draw with.
+Signal<const SettingsChange&>& SettingsChanges();
 
 // One INI file. Every call reads the file afresh and every write is flushed at
 // once (atomically, through a temporary file), so several owners of the same

@@ -30,13 +30,68 @@ std::string PaneTimeText(uint32_t bytes, int channels, uint32_t rate) {
     return text;
 }
 
+class CWavePane::ChangeWatch {
+public:
+    explicit ChangeWatch(CWavePane& pane) : pane_(pane), outermost_(pane.watchDepth_++ == 0) {
+        if (outermost_) before_ = pane.TakeMarks();
+    }
+    ~ChangeWatch() {
+        --pane_.watchDepth_;
+        if (outermost_) pane_.TellChanges(before_);
+    }
+    ChangeWatch(const ChangeWatch&) = delete;
+    ChangeWatch& operator=(const ChangeWatch&) = delete;
+
+private:
+    CWavePane& pane_;
+    bool outermost_;
+    Marks before_;
+};
+
+void CWavePane::TellChanges(const Marks& before) {
+    unsigned what = 0;
+    if (before.selStart != selStart_ || before.selEnd != selEnd_) what |= document::DocumentChange::kSelection;
+    if (before.beginMarker != beginMarker_ || before.endMarker != endMarker_ ||
+        before.markers.size() != markers_.size())
+        what |= document::DocumentChange::kMarkers;
+    else
+        for (size_t i = 0; i < markers_.size(); ++i)
+            if (before.markers[i].position != markers_[i].position || before.markers[i].label != markers_[i].label) {
+                what |= document::DocumentChange::kMarkers;
+                break;
+            }
+    if (what)
+        changes_.Emit({what, document::DocumentChange::File::Both, std::min(selStart_, selEnd_),
+                       std::max(selStart_, selEnd_)});
+}
+
+void CWavePane::SetSelStart(uint32_t p) {
+    ChangeWatch watch(*this);
+    selStart_ = std::min(p, dataLength_);
+}
+void CWavePane::SetSelEnd(uint32_t p) {
+    ChangeWatch watch(*this);
+    selEnd_ = std::min(p, dataLength_);
+}
+void CWavePane::SetSelection(uint32_t start, uint32_t end) {
+    ChangeWatch watch(*this);
+    SetSelStart(start);
+    SetSelEnd(end);
+}
+
 void CWavePane::Reset() {
+    ChangeWatch watch(*this);
     const Rect frame = frame_;
+    const int depth = watchDepth_;
+    const wavefile::SummaryPump* pump = pump_;
     *this = CWavePane();
     frame_ = frame;
+    watchDepth_ = depth;
+    pump_ = pump;
 }
 
 bool CWavePane::Load(platform::Prompter& prompter, const std::string& path, bool show) {
+    ChangeWatch watch(*this);
     uint32_t bytes = 0, rate = 0;
     int channels = 0;
     if (wavefile::GetWaveInfo(&prompter, path, bytes, channels, rate) != 0) return false;
@@ -76,7 +131,18 @@ void CWavePane::ComputeSummary(platform::Prompter& prompter, uint32_t s, uint32_
     int channels = 0;
     uint32_t vs = s, ve = e;
     const int capacity = static_cast<int>(summary_.size()) - 1;
-    int rc = wavefile::GetWaveInfo(&prompter, path_, bytes, channels, rate, summary_.data(), capacity, vs, ve);
+    summaryCancelled_ = false;
+    int rc =
+        wavefile::GetWaveInfo(&prompter, path_, bytes, channels, rate, summary_.data(), capacity, vs, ve, pump_);
+    if (rc == wavefile::kSummaryCancelled) {
+        // The file is fine; only the picture is incomplete. The view keeps the
+        // range it asked for.
+        summaryCancelled_ = true;
+        wholeValid_ = false;
+        viewStart_ = vs;
+        viewEnd_ = ve;
+        return;
+    }
     if (rc != 0) {
         info_ = "Error reading file";
         selStart_ = viewStart_ = 0;
@@ -107,6 +173,7 @@ void CWavePane::ComputeSummary(platform::Prompter& prompter, uint32_t s, uint32_
 
 void CWavePane::Refresh(platform::Prompter& prompter, uint32_t s, uint32_t e, bool force) {
     if (path_.empty()) return;
+    ChangeWatch watch(*this);  // a file that shrank or broke moves the selection
     viewStart_ = s;
     viewEnd_ = e;
     if (!show_) {
@@ -273,6 +340,7 @@ void CWavePane::SortMarkers() {
 }
 
 bool CWavePane::AddMarker(uint32_t position) {
+    ChangeWatch watch(*this);
     if (static_cast<int>(markers_.size()) >= kMaxMarkers) return false;
     markers_.push_back({position, std::to_string(markers_.size())});
     SortMarkers();
@@ -280,11 +348,13 @@ bool CWavePane::AddMarker(uint32_t position) {
 }
 
 void CWavePane::ClearMarkers() {
+    ChangeWatch watch(*this);
     markers_.clear();
     beginMarker_ = endMarker_ = 0;
 }
 
 int CWavePane::DeleteMarkersNear(uint32_t position) {
+    ChangeWatch watch(*this);
     const int px = PixelOf(position);
     const size_t before = markers_.size();
     markers_.erase(std::remove_if(markers_.begin(), markers_.end(),
@@ -294,6 +364,7 @@ int CWavePane::DeleteMarkersNear(uint32_t position) {
 }
 
 void CWavePane::MoveMarker(int index, uint32_t position) {
+    ChangeWatch watch(*this);
     if (index < 0 || index >= static_cast<int>(markers_.size())) return;
     markers_[static_cast<size_t>(index)].position = position;
     SortMarkers();
@@ -309,11 +380,13 @@ std::pair<uint32_t, uint32_t> CWavePane::MarkedArea(uint32_t p) const {
 }
 
 void CWavePane::QuantizeMarkers(uint32_t block) {
+    ChangeWatch watch(*this);
     if (block == 0) return;
     for (auto& m : markers_) m.position = block * (m.position / block);
 }
 
 void CWavePane::SetMarkersToSelection() {
+    ChangeWatch watch(*this);
     beginMarker_ = std::min(selStart_, selEnd_);
     endMarker_ = std::max(selStart_, selEnd_);
 }
@@ -330,6 +403,7 @@ DragTarget CWavePane::HitTest(int x, bool shift) const {
 }
 
 void CWavePane::FinishDrag(const DragTarget& target, int x) {
+    ChangeWatch watch(*this);
     const uint32_t p = PositionOf(x);
     switch (target.kind) {
     case DragTarget::SelStart:
@@ -352,6 +426,7 @@ void CWavePane::FinishDrag(const DragTarget& target, int x) {
 void CWavePane::SelectBand(int x1, int x2) { SetSelection(PositionOf(std::min(x1, x2)), PositionOf(std::max(x1, x2))); }
 
 void CWavePane::SelectAround(int x) {
+    ChangeWatch watch(*this);
     if (markers_.empty()) {
         SetSelection(viewStart_, viewEnd_);
         return;

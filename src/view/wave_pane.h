@@ -8,6 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "document/document_change.h"
+#include "wavefile/summary.h"
+
 namespace korvi::platform {
 class Prompter;
 }
@@ -62,6 +65,14 @@ public:
     // Refresh from the current view.
     void Refresh(platform::Prompter& prompter) { Refresh(prompter, viewStart_, viewEnd_, true); }
 
+    // Long summaries pump the window's events and stop when told (see
+    // wavefile::SummaryPump); nullptr: read without pumping. The pump must
+    // outlive the pane or be taken away first.
+    void SetSummaryPump(const wavefile::SummaryPump* pump) { pump_ = pump; }
+    // The last summary was cancelled: it is incomplete and never reused as
+    // the whole-file summary; the next Refresh reads it again.
+    bool SummaryCancelled() const { return summaryCancelled_; }
+
     // Peak file of [a, b) (both 0: whole file): 0 built, 1 already built, -1 or an open code on failure.
     [[nodiscard]] int BuildPeakFile(uint32_t a, uint32_t b);
     int PeakLevel() const { return peakLevel_; }
@@ -83,12 +94,9 @@ public:
 
     uint32_t SelStart() const { return selStart_; }
     uint32_t SelEnd() const { return selEnd_; }
-    void SetSelStart(uint32_t p) { selStart_ = std::min(p, dataLength_); }
-    void SetSelEnd(uint32_t p) { selEnd_ = std::min(p, dataLength_); }
-    void SetSelection(uint32_t start, uint32_t end) {
-        SetSelStart(start);
-        SetSelEnd(end);
-    }
+    void SetSelStart(uint32_t p);
+    void SetSelEnd(uint32_t p);
+    void SetSelection(uint32_t start, uint32_t end);
     uint32_t ViewStart() const { return viewStart_; }
     uint32_t ViewEnd() const { return viewEnd_; }
     // Sets the view range without reading (the next Refresh uses it).
@@ -137,6 +145,13 @@ public:
     uint32_t EndMarker() const { return endMarker_; }
     void SetMarkersToSelection();
 
+    // Heard after the selection or the markers changed (kSelection, kMarkers;
+    // start/end: the selection afterwards). The pane does not know which file
+    // of the document it shows: file is always Both here.
+    [[nodiscard]] platform::Subscription Subscribe(document::DocumentSignal::Slot listener) {
+        return changes_.Subscribe(std::move(listener));
+    }
+
     // --- mouse
     // What a left click at x grabs (marker first, then the selection edges).
     DragTarget HitTest(int x, bool shift) const;
@@ -148,6 +163,16 @@ public:
     void SelectAround(int x);
 
 private:
+    // Notes the selection and markers on entry and tells the listeners on
+    // exit what differs; nested calls tell once, from the outermost.
+    class ChangeWatch;
+    struct Marks {
+        uint32_t selStart, selEnd, beginMarker, endMarker;
+        std::vector<Marker> markers;
+    };
+    Marks TakeMarks() const { return {selStart_, selEnd_, beginMarker_, endMarker_, markers_}; }
+    void TellChanges(const Marks& before);
+
     void SortMarkers();
     void ComputeSummary(platform::Prompter& prompter, uint32_t s, uint32_t e);
 
@@ -172,6 +197,10 @@ private:
     bool wholeValid_ = false;
     bool peakBuilt_ = false;
     int peakLevel_ = 0;
+    int watchDepth_ = 0;
+    const wavefile::SummaryPump* pump_ = nullptr;
+    bool summaryCancelled_ = false;
+    document::DocumentSignal changes_;  // survives Reset: a signal copies as empty and assigns as nothing
 };
 
 // "Mono, 44.1kHz" / "Stereo, 44.1kHz".

@@ -12,11 +12,40 @@ constexpr const char* kBuilding = "Please wait, building peak waveform display..
 constexpr const char* kReady = "Ready";
 }  // namespace
 
+ViewSettings ReadViewSettings(const platform::IniFile& settings) {
+    ViewSettings v;
+    auto colour = [&](const char* prefix, Colour def) {
+        const std::string p = prefix;
+        return Colour{settings.ReadInt("KORVI", p + "R", def.r), settings.ReadInt("KORVI", p + "G", def.g),
+                      settings.ReadInt("KORVI", p + "B", def.b)};
+    };
+    v.showSource = settings.ReadInt("KORVI", "ShowSourcePeak", 1) != 0;
+    v.showDest = settings.ReadInt("KORVI", "ShowDestPeak", 1) != 0;
+    v.background = colour("BkColor", v.background);
+    v.highlight = colour("FgColor", v.highlight);
+    v.nudge = settings.ReadInt("KORVI", "Nudge", v.nudge);
+    return v;
+}
+
 CWaveView::CWaveView(document::CMirelDoc& doc, platform::Prompter& prompter, platform::IniFile& settings)
-    : doc_(doc), prompter_(prompter) {
-    showSource_ = settings.ReadInt("KORVI", "ShowSourcePeak", 1) != 0;
-    showDest_ = settings.ReadInt("KORVI", "ShowDestPeak", 1) != 0;
+    : doc_(doc), prompter_(prompter), settingsFile_(settings), settings_(ReadViewSettings(settings)) {
     doc_.AddView(this);
+    settingsSub_ = platform::SettingsChanges().Subscribe([this](const platform::SettingsChange& change) {
+        if (change.path != settingsFile_.Path() || change.section != "KORVI") return;
+        ViewSettings fresh = ReadViewSettings(settingsFile_);
+        if (fresh == settings_) return;
+        settings_ = fresh;
+        settingsChanged_.Emit();
+    });
+    auto forward = [this](document::DocumentChange::File file) {
+        return [this, file](const document::DocumentChange& change) {
+            document::DocumentChange c = change;
+            c.file = file;
+            paneChanged_.Emit(c);
+        };
+    };
+    sourceSub_ = m_source.Subscribe(forward(document::DocumentChange::File::Source));
+    destSub_ = m_dest.Subscribe(forward(document::DocumentChange::File::Destination));
 }
 
 CWaveView::~CWaveView() {
@@ -28,7 +57,7 @@ std::string CWaveView::ActiveFile() const { return m_bSourceActive ? doc_.GetPat
 
 bool CWaveView::OnInitialUpdate() {
     Status(kBuilding);
-    if (!m_source.Load(prompter_, doc_.GetPathName(), showSource_)) return false;
+    if (!m_source.Load(prompter_, doc_.GetPathName(), settings_.showSource)) return false;
     m_strSourceName = doc_.GetPathName();
     m_bSourceActive = 1;
     Status(kReady);
@@ -49,7 +78,7 @@ void CWaveView::OnUpdate() {
         m_dest.Reset();
     } else if (!doc_.GetDestPath().empty()) {
         Status(kBuilding);
-        if (!m_dest.Load(prompter_, doc_.GetDestPath(), showDest_)) {
+        if (!m_dest.Load(prompter_, doc_.GetDestPath(), settings_.showDest)) {
             doc_.SetDestPath(std::string());
             doc_.m_bDestIsTemp = 0;
             m_dest.Reset();

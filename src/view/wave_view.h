@@ -6,6 +6,7 @@
 #include <string>
 
 #include "document/document.h"
+#include "platform/signal.h"
 #include "view/wave_pane.h"
 
 namespace korvi::platform {
@@ -14,6 +15,22 @@ class IniFile;
 }  // namespace korvi::platform
 
 namespace korvi::view {
+
+struct Colour {
+    int r = 0, g = 0, b = 0;
+    bool operator==(const Colour&) const = default;
+};
+
+// What the window draws with, from section "KORVI" of the settings.
+struct ViewSettings {
+    bool showSource = true;             // "ShowSourcePeak"
+    bool showDest = true;               // "ShowDestPeak"
+    Colour background{255, 255, 192};   // "BkColorR/G/B"
+    Colour highlight{255, 255, 0};      // "FgColorR/G/B", the selection
+    int nudge = 100;                    // "Nudge": bytes an arrow key moves a position
+    bool operator==(const ViewSettings&) const = default;
+};
+ViewSettings ReadViewSettings(const platform::IniFile& settings);
 
 class CWaveView : public document::DocumentView {
 public:
@@ -44,6 +61,18 @@ public:
     // Status bar texts ("Please wait, building peak waveform display...", "Ready").
     std::function<void(const std::string&)> status;
 
+    // Re-read whenever the settings file is written, so every open window
+    // follows the settings dialogs at once.
+    const ViewSettings& Settings() const { return settings_; }
+    // Heard when Settings() changed; the window repaints.
+    [[nodiscard]] platform::Subscription OnSettingsChanged(std::function<void()> listener) {
+        return settingsChanged_.Subscribe(std::move(listener));
+    }
+    // The panes' selection and marker changes, with the file each pane shows.
+    [[nodiscard]] platform::Subscription OnPaneChanged(document::DocumentSignal::Slot listener) {
+        return paneChanged_.Subscribe(std::move(listener));
+    }
+
     CWavePane m_source;
     CWavePane m_dest;
     int m_bSourceActive = 1;
@@ -59,8 +88,14 @@ private:
 
     document::CMirelDoc& doc_;
     platform::Prompter& prompter_;
-    bool showSource_ = true;
-    bool showDest_ = true;
+    platform::IniFile& settingsFile_;
+    ViewSettings settings_;
+    platform::Signal<> settingsChanged_;
+    document::DocumentSignal paneChanged_;
+    // Last: they go before anything their listeners use.
+    platform::Subscription settingsSub_;
+    platform::Subscription sourceSub_;
+    platform::Subscription destSub_;
 };
 
 }  // namespace korvi::view

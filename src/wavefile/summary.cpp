@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "dsp/byte_order.h"
+#include "platform/event_loop.h"
 #include "platform/file_system.h"
 #include "platform/prompter.h"
 #include "wavefile/wave_file.h"
@@ -36,7 +37,8 @@ struct Emitter {
 }  // namespace
 
 int GetWaveInfo(platform::Prompter* prompter, const std::string& path, uint32_t& dataBytes, int& channels,
-                uint32_t& rate, int16_t* summary, int capacity, uint32_t& viewStart, uint32_t& viewEnd) {
+                uint32_t& rate, int16_t* summary, int capacity, uint32_t& viewStart, uint32_t& viewEnd,
+                const SummaryPump* pump) {
     WaveFile f;
     int rc = OpenWaveFile(path, f, WaveAccess::Read);
     if (rc != kWaveOk) {
@@ -101,6 +103,13 @@ int GetWaveInfo(platform::Prompter* prompter, const std::string& path, uint32_t&
     };
     while (read < total) {
         if (read > gDisplayLimitBytes) break;
+        if (pump) {
+            if (pump->loop) pump->loop->DrainPending();
+            if (pump->cancel && *pump->cancel) {
+                f.Close();
+                return kSummaryCancelled;
+            }
+        }
         const size_t want = static_cast<size_t>(std::min<uint64_t>(kSummaryBlockBytes, total - read));
         if (f.io->Read(block.data(), want) != static_cast<int64_t>(want)) {
             (void)f.Close();  // read only: nothing to lose

@@ -5,8 +5,9 @@
 #include <string>
 
 namespace korvi::platform {
+class EventLoop;
 class Prompter;
-}
+}  // namespace korvi::platform
 
 namespace korvi::wavefile {
 
@@ -19,8 +20,19 @@ constexpr uint32_t kSummaryBlockBytes = 8192;
 // the end of the data) and gives back the view end shortened to whole windows.
 // A capacity of 4 or less asks for the information only. Returns 0 or a
 // result code (open errors are reported).
-[[nodiscard]] int GetWaveInfo(platform::Prompter* prompter, const std::string& path, uint32_t& dataBytes, int& channels,
-                uint32_t& rate, int16_t* summary, int capacity, uint32_t& viewStart, uint32_t& viewEnd);
+//
+// A summary of a long view keeps the window responsive through pump: its
+// event loop is drained before each block is read, and when *cancel has been
+// set (by an event handled there, or before) reading stops and the result is
+// kSummaryCancelled, with the summary only partly filled.
+struct SummaryPump {
+    platform::EventLoop* loop = nullptr;
+    const bool* cancel = nullptr;
+};
+constexpr int kSummaryCancelled = 199;
+[[nodiscard]] int GetWaveInfo(platform::Prompter* prompter, const std::string& path, uint32_t& dataBytes,
+                              int& channels, uint32_t& rate, int16_t* summary, int capacity, uint32_t& viewStart,
+                              uint32_t& viewEnd, const SummaryPump* pump = nullptr);
 
 // The free bytes of the file system holding path, as the status bar shows them
 // ("512bytes", "976.6KB", "     1.0MB"); *freeBytes gets the count (0 when

@@ -144,7 +144,7 @@ TEST_F(PlaybackTest, FeedsTheSpectrumCaptureFromEachStart) {
     auto samples = Noise(20000, 11);
     WriteWave(dir_.File("a.wav"), 2, 44100, samples);
     Analyzer analyzer;
-    audio::AttachSpectrumCapture(&analyzer);
+    audio::SpectrumCaptureGuard capture(&analyzer);
     const std::vector<int32_t> first(samples.begin(), samples.begin() + audio::kCaptureValues);
     for (int pass = 0; pass < 2; ++pass) {
         ASSERT_EQ(audio::PlayFile(services_, dir_.File("a.wav"), 0, 0), 0);
@@ -153,7 +153,48 @@ TEST_F(PlaybackTest, FeedsTheSpectrumCaptureFromEachStart) {
         ASSERT_EQ(analyzer.captures.size(), static_cast<size_t>(pass + 1));
         EXPECT_EQ(analyzer.captures.back(), first);
     }
-    audio::AttachSpectrumCapture(nullptr);
+}
+
+// An analyzer window closed by an event while the file plays: the rest of the
+// values go to the capture beneath, starting a fresh buffer, and the closed
+// window is never called again.
+TEST_F(PlaybackTest, AnAnalyzerClosedWhilePlayingIsNeverFedAgain) {
+    // More than the device's buffers hold, so buffers are still returned
+    // and refilled after the window is gone.
+    constexpr size_t kCaptures = 20;
+    auto samples = Noise(kCaptures * audio::kCaptureValues, 13);
+    WriteWave(dir_.File("a.wav"), 1, 44100, samples);
+    Analyzer beneath;
+    audio::SpectrumCaptureGuard program(&beneath);
+    struct Window {
+        Analyzer analyzer;
+        audio::SpectrumCaptureGuard guard{&analyzer};
+    };
+    auto window = std::make_unique<Window>();
+    size_t windowCaptures = 0;
+    std::vector<int32_t> windowFirst;
+    std::function<void()> watch = [&] {
+        if (window && !window->analyzer.captures.empty()) {
+            windowCaptures = window->analyzer.captures.size();
+            windowFirst = window->analyzer.captures.front();
+            window.reset();
+        }
+        if (window) loop_.Post(watch);
+    };
+    loop_.Post(watch);
+    ASSERT_EQ(audio::PlayFile(services_, dir_.File("a.wav"), 0, 0), 0);
+    ASSERT_TRUE(PumpUntil([] { return !audio::OutputOpen(); }));
+    ASSERT_EQ(window, nullptr);
+    EXPECT_GE(windowCaptures, 1u);
+    const std::vector<int32_t> first(samples.begin(), samples.begin() + audio::kCaptureValues);
+    EXPECT_EQ(windowFirst, first);
+    ASSERT_GE(beneath.captures.size(), 1u);
+    EXPECT_LE(windowCaptures + beneath.captures.size(), kCaptures);
+    // The capture beneath starts at a buffer the device returned after the close.
+    const auto& c = beneath.captures.front();
+    auto at = std::search(samples.begin(), samples.end(), c.begin(), c.end());
+    ASSERT_NE(at, samples.end());
+    EXPECT_EQ((at - samples.begin()) % (audio::kDeviceBufferBytes / 2), 0);
 }
 
 }  // namespace

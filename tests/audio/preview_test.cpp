@@ -211,7 +211,7 @@ TEST_F(PreviewTest, DeviceFailuresEndThePreviewQuietly) {
 TEST_F(PreviewTest, ProgressWindowShowsFramesPercentAndCancels) {
     WriteWave(dir_.File("src.wav"), 2, 44100, Ramp(4 * 4096));
     engine::ProgressModel* model = nullptr;
-    engine::SetProgressFactory([&] {
+    engine::ProgressFactoryGuard factory([&] {
         auto m = std::make_unique<engine::ProgressModel>();
         model = m.get();
         return m;
@@ -228,7 +228,6 @@ TEST_F(PreviewTest, ProgressWindowShowsFramesPercentAndCancels) {
     };
     loop_.Post(tick);
     ASSERT_EQ(engine::RunOperationOnFiles(services_, Request(engine::kOpPassthrough, 2, 0, 0)), engine::kRunOk);
-    engine::SetProgressFactory(nullptr);
     EXPECT_EQ(texts, (std::vector<std::string>{"0%", "25%", "50%"}));
     auto written = ParseWave(dir_.File("dst.wav"));
     ASSERT_TRUE(written.ok);

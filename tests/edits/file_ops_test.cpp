@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <optional>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
@@ -550,14 +551,14 @@ TEST_F(FileOps, CrossfadePreviewPlaysWhatWriteModeWrites) {
     WriteWave(dir.File("w.wav"), 2, 8000, dst);
     const auto before = test::ReadAll(dir.File("d.wav"));
     CapturingOutput out;
-    engine::SetPreviewOutput(&out);
+    std::optional<engine::PreviewOutputGuard> output(std::in_place, &out);
     platform::QueueEventLoop loop;
     platform::IniFile settings(dir.File("korvi.ini"));
     engine::Services services{loop, prompter, settings};
     CrossfadeOutput seam{&services};
     ASSERT_EQ(1, WaveCrossfade(prompter, dir.File("s.wav"), dir.File("d.wav"), 400, 4400, 800, 2800, 0, 100, 100, 0,
                                kFadeLinear, true, &seam));
-    engine::SetPreviewOutput(nullptr);
+    output.reset();
     EXPECT_EQ(before, test::ReadAll(dir.File("d.wav")));  // a preview writes nothing
     EXPECT_EQ(1, out.stops);
     ASSERT_EQ(1, WaveCrossfade(prompter, dir.File("s.wav"), dir.File("w.wav"), 400, 4400, 800, 2800, 0, 100, 100, 0,

@@ -1,6 +1,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <functional>
+#include <optional>
 
 #include "effects/change_speed.h"
 #include "engine/preview.h"
@@ -153,7 +154,7 @@ TEST_F(ChangeSpeedTest, SyncModeCopiesTheRestOfTheSourceAndReportsTheProducedByt
     const auto old = test::Noise(2 * 3500, 6);
     test::WriteWave(dir_.File("dest.wav"), 2, 44100, old);
     uint64_t reported = 0;
-    engine::SetPlaybackEndHook([&](uint64_t bytes) { reported = bytes; });
+    std::optional<engine::PlaybackEndHookGuard> endHook(std::in_place, [&](uint64_t bytes) { reported = bytes; });
     test::KernelRun o;
     o.sync = true;
     o.start = 1000 * 4;
@@ -162,7 +163,7 @@ TEST_F(ChangeSpeedTest, SyncModeCopiesTheRestOfTheSourceAndReportsTheProducedByt
     test::WriteWave(dir_.File("s.wav"), 2, 44100, src);
     o.source = dir_.File("s.wav");
     const auto out = Run(kSpeed, 2, 44100, {}, {10000, 10000, 0, 250, 0, 750, 0, 0}, o);
-    engine::SetPlaybackEndHook(nullptr);
+    endHook.reset();
     ASSERT_EQ(last_.result, 0);
     EXPECT_EQ(reported, 501u * 4u);
 

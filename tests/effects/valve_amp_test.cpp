@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <memory>
 
 #include "effects/valve_amp.h"
 #include "support/kernel_run.h"
@@ -206,9 +207,8 @@ TEST_F(ValveTest, FullDriveRunsIntoTheCurvesEnds) {
         const Setting s{100, 0, 50, 100, tube, 0};
         const auto in = test::Noise(2 * 6000, 67, 30000);
         std::vector<effects::ValveMeterRange> shown;
-        effects::SetValveMeterHook([&](const effects::ValveMeterRange& r) { shown.push_back(r); });
+        effects::ValveMeterGuard meter([&](const effects::ValveMeterRange& r) { shown.push_back(r); });
         const auto out = Run(kValve, 2, 44100, in, Params(s));
-        effects::SetValveMeterHook(nullptr);
         ASSERT_EQ(out, RefValve(in, 2, 44100, [&](size_t) { return s; }));
         ASSERT_GE(shown.size(), 2u);
         EXPECT_GT(shown[1].high, 2.5);  // u of every curve is beyond its limits there
@@ -265,9 +265,8 @@ TEST_F(ValveTest, LiveChangesKeepFilterStatesAndTheMeterFollowsEachBlock) {
     };
     loop_.Post(tick);
     std::vector<effects::ValveMeterRange> shown;
-    effects::SetValveMeterHook([&](const effects::ValveMeterRange& r) { shown.push_back(r); });
+    effects::ValveMeterGuard meter([&](const effects::ValveMeterRange& r) { shown.push_back(r); });
     const auto out = Run(kValve, 1, 44100, in, Params(before));
-    effects::SetValveMeterHook(nullptr);
     std::vector<Meter> meters;
     EXPECT_EQ(out, RefValve(in, 1, 44100, [&](size_t f) { return f < 4096 ? before : after; }, &meters));
     ASSERT_EQ(shown.size(), meters.size());
@@ -279,6 +278,49 @@ TEST_F(ValveTest, LiveChangesKeepFilterStatesAndTheMeterFollowsEachBlock) {
     EXPECT_GT(shown[1].high, 0.5);
     EXPECT_EQ(effects::LastValveMeterRange().low, -0.3);  // collapsed at p at the end
     EXPECT_EQ(effects::LastValveMeterRange().high, -0.3);
+}
+
+// The dialog that shows the meter is closed while its run goes on: by an event
+// handled between blocks, or from inside its own meter call. Either way the
+// rest of the meter goes to the hook beneath, and nothing calls the dialog.
+TEST_F(ValveTest, AMeterDialogClosedDuringItsRunIsNeverCalledAgain) {
+    const Setting s{75, 25, 50, 50, 0, 0};
+    const auto in = test::Noise(4 * 4096 + 300, 61, 12000);
+    std::vector<Meter> meters;
+    RefValve(in, 1, 44100, [&](size_t) { return s; }, &meters);
+    ASSERT_GE(meters.size(), 4u);
+
+    struct Dialog {
+        std::function<void()> closeMe;
+        bool closeOnSecond = false;
+        std::shared_ptr<size_t> shown = std::make_shared<size_t>(0);
+        effects::ValveMeterGuard meter{[this, shown = shown](const effects::ValveMeterRange&) {
+            if (*shown == 1 && closeOnSecond) closeMe();  // destroys this dialog and its guard
+            ++*shown;  // the meter's own state, still there after the close
+        }};
+    };
+    for (bool fromMeter : {false, true}) {
+        SCOPED_TRACE(fromMeter);
+        size_t beneath = 0;
+        effects::ValveMeterGuard program([&](const effects::ValveMeterRange&) { ++beneath; });
+        auto dialog = std::make_unique<Dialog>();
+        const auto shownByDialog = dialog->shown;
+        dialog->closeMe = [&] { dialog.reset(); };
+        dialog->closeOnSecond = fromMeter;
+        int ticks = 0;
+        std::function<void()> tick = [&] {
+            if (!dialog) return;
+            if (++ticks == 2 && !fromMeter) dialog.reset();
+            else loop_.Post(tick);
+        };
+        loop_.Post(tick);
+        Run(kValve, 1, 44100, in, Params(s));
+        ASSERT_EQ(last_.result, 0);
+        EXPECT_EQ(dialog, nullptr);
+        EXPECT_GE(*shownByDialog, 1u);
+        EXPECT_GE(beneath, 1u);
+        EXPECT_EQ(*shownByDialog + beneath, meters.size());
+    }
 }
 
 TEST(ValveModel, AdvancedControlsDecideWhatTheDialogRuns) {

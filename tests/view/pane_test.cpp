@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "document/document.h"
+#include "platform/event_loop.h"
 #include "platform/temp_name.h"
 #include "platform/prompter.h"
 #include "platform/settings.h"
@@ -209,6 +211,36 @@ TEST_F(Pane, MouseGrabsMarkersFirstAndSwapsDraggedEdges) {
 TEST(PaneText, Times) {
     EXPECT_EQ("00:00:01.500", PaneTimeText(264600, 2, 88200 / 2));
     EXPECT_EQ("01:05:00.250", PaneTimeText(62404000, 1, 8000));
+}
+
+// A pane whose summaries pump the window's events: a cancel handled there
+// leaves the file loaded with an incomplete picture, read again next time.
+TEST_F(Pane, ACancelledSummaryIsIncompleteAndReadAgain) {
+    platform::QueueEventLoop loop;
+    bool cancel = false;
+    const wavefile::SummaryPump pump{&loop, &cancel};
+    pane.SetSummaryPump(&pump);
+    pane.Reset();  // the pump stays with the pane
+    loop.Post([&] { cancel = true; });
+    test::WriteWave(dir.File("p.wav"), 1, 44100, test::Noise(100000, 3));
+    pane.SetFrame({100, 10, 1124, 210});
+    ASSERT_TRUE(pane.Load(prompter, dir.File("p.wav"), true));
+    EXPECT_TRUE(pane.SummaryCancelled());
+    EXPECT_FALSE(pane.WholeSummaryValid());
+    EXPECT_EQ(pane.InfoText(), "Mono, 44.1kHz");
+    EXPECT_EQ(pane.DataLength(), 200000u);
+    EXPECT_TRUE(std::all_of(pane.Summary().begin(), pane.Summary().end(), [](int16_t v) { return v == 0; }));
+    EXPECT_TRUE(prompter.Records().empty());
+
+    cancel = false;
+    pane.Refresh(prompter, 0, pane.DataLength(), false);  // not forced: nothing valid to reuse
+    EXPECT_FALSE(pane.SummaryCancelled());
+    CWavePane plain;
+    plain.SetFrame({100, 10, 1124, 210});
+    ASSERT_TRUE(plain.Load(prompter, dir.File("p.wav"), true));
+    EXPECT_EQ(pane.Summary(), plain.Summary());
+    EXPECT_EQ(pane.ViewEnd(), plain.ViewEnd());
+    EXPECT_EQ(pane.WholeSummaryValid(), plain.WholeSummaryValid());
 }
 
 // --- the two panes together ------------------------------------------------------

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
+#include "platform/event_loop.h"
 #include "platform/file_system.h"
 #include "platform/prompter.h"
 #include "support/test_support.h"
@@ -169,6 +172,66 @@ TEST_F(Summaries, PeakFileFailures) {
     // A dot in a directory name is no extension.
     EXPECT_EQ("/a.b/c.pkf", PeakFilePath("/a.b/c"));
     EXPECT_EQ("/a.b/c.d.pkf", PeakFilePath("/a.b/c.d.wav"));
+}
+
+}  // namespace
+}  // namespace korvi::wavefile
+
+namespace korvi::wavefile {
+namespace {
+
+// A long summary drains the event loop before every block it reads and stops
+// when an event handled there cancels it.
+TEST(SummaryPumping, DrainsOncePerBlockAndStopsOnCancel) {
+    test::TempDir dir;
+    const auto noise = test::Noise(500000, 9);
+    test::WriteWave(dir.File("n.wav"), 1, 44100, noise);
+    // 1,000,000 bytes in 2048 windows: 244 samples each, the view shortened
+    // to 2048 x 244 x 2 = 999,424 bytes, exactly 122 blocks of 8192.
+    const auto whole = Summarize(dir.File("n.wav"), 2048, 0, 0);
+    ASSERT_EQ(whole.rc, 0);
+    ASSERT_EQ(whole.end, 999424u);
+
+    platform::QueueEventLoop loop;
+    bool cancel = false;
+    int drains = 0;
+    int cancelAt = 0;  // 0: never
+    std::function<void()> tick = [&] {
+        if (++drains == cancelAt) cancel = true;
+        loop.Post(tick);
+    };
+    const SummaryPump pump{&loop, &cancel};
+    auto run = [&] {
+        SummaryRun r;
+        r.values.assign(2049, 77);
+        r.rc = GetWaveInfo(nullptr, dir.File("n.wav"), r.bytes, r.channels, r.rate, r.values.data(), 2048, r.start,
+                           r.end, &pump);
+        return r;
+    };
+
+    loop.Post(tick);
+    const auto pumped = run();
+    EXPECT_EQ(pumped.rc, 0);
+    EXPECT_EQ(drains, 122);
+    EXPECT_EQ(pumped.values, whole.values);
+
+    drains = 0;
+    cancelAt = 3;
+    const auto cancelled = run();
+    EXPECT_EQ(cancelled.rc, kSummaryCancelled);
+    EXPECT_EQ(drains, 3);
+    // Two blocks were read, 8192 samples: the windows finished in them (a
+    // window is given out when the next begins) are 33, the rest stay 0.
+    for (int i = 0; i < 33; ++i) ASSERT_EQ(cancelled.values[static_cast<size_t>(i)], whole.values[static_cast<size_t>(i)]) << i;
+    ASSERT_NE(whole.values[33], 0);
+    for (int i = 33; i < 2048; ++i) ASSERT_EQ(cancelled.values[static_cast<size_t>(i)], 0) << i;
+
+    // Cancelled before it starts: nothing is read at all.
+    drains = 0;
+    cancelAt = 0;
+    const auto early = run();
+    EXPECT_EQ(early.rc, kSummaryCancelled);
+    EXPECT_EQ(drains, 1);
 }
 
 }  // namespace

@@ -198,11 +198,11 @@ void RecordModel::OnSave() {
             return;
         }
     }
-    services_.settings.WriteString(kSection, "LastPath", name);
+    platform::Remember(services_.settings, kSection, "LastPath", name);
     if (hooks_.openDocument) hooks_.openDocument(name);
-    services_.settings.WriteInt(kSection, "CustomRate", customRate_);
-    services_.settings.WriteInt(kSection, "RecordRate", rate_);
-    services_.settings.WriteInt(kSection, "RecordStereo", channel_);
+    platform::Remember(services_.settings, kSection, "CustomRate", customRate_);
+    platform::Remember(services_.settings, kSection, "RecordRate", rate_);
+    platform::Remember(services_.settings, kSection, "RecordStereo", channel_);
     tempName_.clear();
     closed_ = true;
 }

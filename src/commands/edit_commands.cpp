@@ -41,7 +41,7 @@ bool Exists(const std::string& path) {
 // Stores a dialog's values as its current settings: its "Default" preset.
 void StoreCurrentSettings(const engine::SettingsModel& model) {
     platform::IniFile ini(presets::PresetsFilePath());
-    ini.WriteString(model.PresetName() + "Set", "Default", presets::FormatPresetValue(model.Record(), true));
+    platform::Remember(ini, model.PresetName() + "Set", "Default", presets::FormatPresetValue(model.Record(), true));
 }
 
 }  // namespace
@@ -178,7 +178,7 @@ void EditCommands::AsNewFile() {
 
 int EditCommands::Crossfade(CrossfadeModel& model, bool clipboardMode, bool preview, engine::Services* services) {
     if (clipboardMode ? !PasteEnabled() : doc_.GetDestPath().empty()) return 0;
-    settings_.WriteInt("CrossFade", "Slope", model.GetCurve());
+    platform::Remember(settings_, "CrossFade", "Slope", model.GetCurve());
     const int s0 = model.Percent(0), s1 = model.Percent(1), d0 = model.Percent(2), d1 = model.Percent(3);
     const int type = model.CurveType();
     int result = 0;

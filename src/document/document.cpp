@@ -186,7 +186,7 @@ void CMirelDoc::UpdateAllViews() {
     changes_.Emit({DocumentChange::kData});
 }
 
-void CMirelDoc::StoreLastPath(const std::string& path) { host_.settings.WriteString("KORVI", "LastPath", path); }
+void CMirelDoc::StoreLastPath(const std::string& path) { platform::Remember(host_.settings, "KORVI", "LastPath", path); }
 
 void CMirelDoc::OnOpenDestination() {
     std::string start = GoToLastPath(host_.settings);
@@ -347,7 +347,7 @@ void CMirelDoc::OnSaveSourceAs() {
 
 void CMirelDoc::OnSyncFiles() {
     m_bSyncMode = m_bSyncMode ? 0 : 1;
-    host_.settings.WriteInt("KORVI", "SYNCMODE", m_bSyncMode);
+    platform::Remember(host_.settings, "KORVI", "SYNCMODE", m_bSyncMode);
 }
 
 }  // namespace korvi::document

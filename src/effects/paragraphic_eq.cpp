@@ -210,7 +210,7 @@ bool ParagraphicEqModel::LoadBandSections(const std::string& file, const std::st
     return true;
 }
 
-void ParagraphicEqModel::SaveBandSections(const std::string& file, const std::string& mainSection,
+bool ParagraphicEqModel::SaveBandSections(const std::string& file, const std::string& mainSection,
                                           const std::string& name) const {
     platform::IniFile ini(file);
     for (int s = 0; s < 3; ++s) {
@@ -221,8 +221,9 @@ void ParagraphicEqModel::SaveBandSections(const std::string& file, const std::st
             std::snprintf(item, sizeof item, "%g,", s == 0 ? b.amplitude : (s == 1 ? b.bandwidth : b.frequency));
             text += item;
         }
-        ini.WriteString(mainSection + kBandSections[s], name, text);
+        if (!ini.WriteString(mainSection + kBandSections[s], name, text)) return false;
     }
+    return true;
 }
 
 bool ParagraphicEqModel::SelectPreset(const presets::PresetStore& store, const presets::PresetList& combo,
@@ -239,7 +240,10 @@ bool ParagraphicEqModel::SelectPreset(const presets::PresetStore& store, const p
 
 int ParagraphicEqModel::SavePreset(presets::PresetStore& store, presets::PresetList& combo) {
     const int result = store.SavePreset(combo, Record());
-    if (result == 0) SaveBandSections(store.File(), store.Section(), combo.CurrentText());
+    if (result == 0 && !SaveBandSections(store.File(), store.Section(), combo.CurrentText())) {
+        store.ReportWriteFailure();
+        return 1;
+    }
     return result;
 }
 
@@ -248,9 +252,11 @@ bool ParagraphicEqModel::DeletePreset(presets::PresetStore& store, presets::Pres
     const std::string name = combo.CurrentText();
     // A refused or declined delete must not empty the entry's band data.
     if (!store.DeletePreset(combo)) return false;
+    // The store has removed the entry itself; band data that cannot be emptied
+    // belongs to no preset any more and is never read.
     platform::IniFile ini(store.File());
-    ini.DeleteKey(store.Section(), name);
-    for (const char* suffix : kBandSections) ini.WriteString(store.Section() + suffix, name, "");
+    (void)ini.DeleteKey(store.Section(), name);
+    for (const char* suffix : kBandSections) (void)ini.WriteString(store.Section() + suffix, name, "");
     SelectPreset(store, combo, prompter);
     return true;
 }

@@ -104,7 +104,8 @@ public:
     // of them does not hold ten numbers.
     bool LoadBandSections(const std::string& file, const std::string& mainSection, const std::string& name,
                           platform::Prompter& prompter);
-    void SaveBandSections(const std::string& file, const std::string& mainSection, const std::string& name) const;
+    [[nodiscard]] bool SaveBandSections(const std::string& file, const std::string& mainSection,
+                                        const std::string& name) const;
 
     // The dialog's preset handling on top of the shared store.
     // Selecting: the main entry, then the band sections; false when the main entry cannot be read.

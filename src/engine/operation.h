@@ -56,11 +56,11 @@ struct Operation {
     ModelStep loadModel = nullptr;
     // After the record is applied: the operation's extra options.
     ModelStep applyExtra = nullptr;
-    std::vector<std::string> extraOptions;  // accepted "--name VALUE"
-    std::vector<std::string> extraFlags;    // accepted "--name"
+    std::vector<std::string> extraOptions{};  // accepted "--name VALUE"
+    std::vector<std::string> extraFlags{};    // accepted "--name"
     const char* extraHelp = "";
     AfterRunFn afterRun = nullptr;
-    std::vector<OperationValue> values;  // in preset-record order
+    std::vector<OperationValue> values{};  // in preset-record order
 };
 
 // The run engine finds operations by type here; registering a type again

@@ -110,6 +110,8 @@ std::vector<std::string> IniFile::Keys(const std::string& section) const {
 
 bool IniFile::DeleteKey(const std::string& section, const std::string& key) {
     auto cfg = Load(path_);
+    // A key that is not there is as deleted as it can be.
+    if (!cfg->HasEntry(KeyPath(section, key))) return true;
     if (!cfg->DeleteEntry(KeyPath(section, key), false)) return false;
     if (!cfg->Flush()) return false;
     SettingsChanges().Emit({path_, section, key});

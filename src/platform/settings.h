@@ -36,15 +36,25 @@ public:
     bool HasKey(const std::string& section, const std::string& key) const;
     std::string ReadString(const std::string& section, const std::string& key, const std::string& def) const;
     int ReadInt(const std::string& section, const std::string& key, int def) const;
-    bool WriteString(const std::string& section, const std::string& key, const std::string& value);
-    bool WriteInt(const std::string& section, const std::string& key, int value);
+    [[nodiscard]] bool WriteString(const std::string& section, const std::string& key, const std::string& value);
+    [[nodiscard]] bool WriteInt(const std::string& section, const std::string& key, int value);
     // Key names of a section in file order; empty when the section is missing.
     std::vector<std::string> Keys(const std::string& section) const;
-    bool DeleteKey(const std::string& section, const std::string& key);
+    // True when the key is gone afterwards (also when it was never there).
+    [[nodiscard]] bool DeleteKey(const std::string& section, const std::string& key);
 
 private:
     std::string path_;
 };
+
+// Remembered choices (a dialog's last values, the last path): when the file
+// cannot be written the program goes on and only the memory of the choice is lost.
+inline void Remember(IniFile& ini, const std::string& section, const std::string& key, const std::string& value) {
+    (void)ini.WriteString(section, key, value);
+}
+inline void Remember(IniFile& ini, const std::string& section, const std::string& key, int value) {
+    (void)ini.WriteInt(section, key, value);
+}
 
 // The program's own settings file ("korvi.ini" in the config directory).
 class Settings : public IniFile {

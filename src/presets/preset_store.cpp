@@ -128,15 +128,17 @@ int PresetStore::SavePreset(PresetList& combo, const PresetValues& values) {
         prompter_.Message("A preset name cannot contain the character /.", "Error", platform::Icon::Warning);
         return 1;
     }
-    if (combo.Find(name) < 0) {
-        combo.Add(name);
-    } else if (name != kDefaultName) {
-        if (prompter_.Ask("The preset " + name + " already exists. Do you want to overwrite it?", "Setting Exists",
-                          platform::Buttons::YesNo, platform::Icon::Question) != platform::Answer::Yes)
-            return 1;
-    }
+    const bool known = combo.Find(name) >= 0;
+    if (known && name != kDefaultName &&
+        prompter_.Ask("The preset " + name + " already exists. Do you want to overwrite it?", "Setting Exists",
+                      platform::Buttons::YesNo, platform::Icon::Question) != platform::Answer::Yes)
+        return 1;
     platform::IniFile ini(File());
-    ini.WriteString(section_, name, FormatPresetValue(values, false));
+    if (!ini.WriteString(section_, name, FormatPresetValue(values, false))) {
+        ReportWriteFailure();
+        return 1;
+    }
+    if (!known) combo.Add(name);
     combo.Select(combo.Find(name));
     return 0;
 }
@@ -144,8 +146,12 @@ int PresetStore::SavePreset(PresetList& combo, const PresetValues& values) {
 void PresetStore::SaveDefaultPreset(PresetList& combo, const PresetValues& values) {
     SelectOrAdd(combo, kDefaultName);
     platform::IniFile ini(File());
-    ini.WriteString(section_, kDefaultName, FormatPresetValue(values, true));
+    if (!ini.WriteString(section_, kDefaultName, FormatPresetValue(values, true))) ReportWriteFailure();
     SelectOrAdd(combo, kDefaultName);
+}
+
+void PresetStore::ReportWriteFailure() const {
+    prompter_.Message("The presets file " + File() + " could not be written.", "Error", platform::Icon::Error);
 }
 
 bool PresetStore::DeletePreset(PresetList& combo) {
@@ -163,7 +169,10 @@ bool PresetStore::DeletePreset(PresetList& combo) {
                       platform::Buttons::YesNo, platform::Icon::Question) != platform::Answer::Yes)
         return false;
     platform::IniFile ini(File());
-    ini.DeleteKey(section_, name);
+    if (!ini.DeleteKey(section_, name)) {
+        ReportWriteFailure();
+        return false;
+    }
     combo.Remove(at);
     combo.Select(0);
     return true;

@@ -61,7 +61,11 @@ public:
     // Removes the selected preset after asking; true when it was removed.
     [[nodiscard]] bool DeletePreset(PresetList& combo);
 
+    // A full disk or a read-only presets file: the user must not believe it was stored.
+    void ReportWriteFailure() const;
+
 private:
+
     platform::Prompter& prompter_;
     std::string file_;
     std::string section_ = "Default";

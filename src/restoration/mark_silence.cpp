@@ -27,8 +27,8 @@ void MarkSilenceSettings::Load(const platform::IniFile& settings) {
 }
 
 void MarkSilenceSettings::Save(platform::IniFile& settings) const {
-    settings.WriteInt("MarkSilence", "Thresh", thresholdDb);
-    settings.WriteInt("MarkSilence", "Length", lengthTenths);
+    platform::Remember(settings, "MarkSilence", "Thresh", thresholdDb);
+    platform::Remember(settings, "MarkSilence", "Length", lengthTenths);
 }
 
 presets::PresetValues MarkSilenceModel::Record() const {

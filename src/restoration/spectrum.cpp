@@ -21,9 +21,9 @@ void SpectrumSettings::Load(const platform::IniFile& settings) {
 }
 
 void SpectrumSettings::Save(platform::IniFile& settings) const {
-    settings.WriteInt("Spectrum", "Enabled", enabled);
-    settings.WriteInt("Spectrum", "Range", range);
-    settings.WriteInt("Spectrum", "NumBands", numBands);
+    platform::Remember(settings, "Spectrum", "Enabled", enabled);
+    platform::Remember(settings, "Spectrum", "Range", range);
+    platform::Remember(settings, "Spectrum", "NumBands", numBands);
 }
 
 bool SpectrumAnalyzer::Open(platform::Prompter& prompter) {

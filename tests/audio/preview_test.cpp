@@ -48,7 +48,7 @@ protected:
         r.preview = true;
         return engine::RunOperationOnFiles(services_, r);
     }
-    void LoopPreview(int on) { settings_.WriteInt("KORVI", "LoopPreview", on); }
+    void LoopPreview(int on) { EXPECT_TRUE(settings_.WriteInt("KORVI", "LoopPreview", on)); }
 };
 
 TEST_F(PreviewTest, DeliversExactlyWhatARealRunWrites) {
@@ -111,7 +111,7 @@ TEST_F(PreviewTest, OutputStartsOnceThePreRollIsQueued) {
     const std::pair<int, int> cases[] = {{2, 0}, {7, 5}, {1, 0}, {80, 49}};
     for (auto [count, writesBefore] : cases) {
         SCOPED_TRACE(count);
-        settings_.WriteInt("KORVI", "PreRollBuffs", count);
+        EXPECT_TRUE(settings_.WriteInt("KORVI", "PreRollBuffs", count));
         audio::LoadAudioSettings(settings_);
         ASSERT_EQ(Preview(Request(engine::kOpPassthrough, 1, 0, 0)), engine::kRunOk);
         auto rec = backend_.LastOutput();

@@ -17,7 +17,7 @@ class RecordModelTest : public AudioTest {
 protected:
     RecordModelTest() {
         backend_.Config().signal = Signal;
-        settings_.WriteString("korvipaths", "TempPath", dir_.Path());
+        EXPECT_TRUE(settings_.WriteString("korvipaths", "TempPath", dir_.Path()));
         hooks_.newTempName = [this] { return dir_.File("kvtmp1.wav"); };
         hooks_.diskSpace = [this](const std::string&) -> std::optional<RecordModel::DiskSpace> { return disk_; };
         hooks_.openDocument = [this](const std::string& path) { opened_.push_back(path); };

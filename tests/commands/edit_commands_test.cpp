@@ -338,7 +338,7 @@ TEST_F(Edit, ChopNeverWritesIntoExistingFilesAndKeepsAPieceAtZeroEmpty) {
 
 TEST_F(Edit, SelectionMovesAndNudges) {
     test::WriteWave(dir.File("s.wav"), 1, 8000, std::vector<int16_t>(500, 0));  // 1000 bytes
-    settings.WriteInt("KORVI", "Nudge", 30);
+    EXPECT_TRUE(settings.WriteInt("KORVI", "Nudge", 30));
     Open(dir.File("s.wav"));
     struct Case { uint32_t s, e; void (EditCommands::*cmd)(); uint32_t ws, we; };
     for (Case c : {Case{100, 400, &EditCommands::PageUp, 0, 100}, Case{100, 400, &EditCommands::PageDown, 400, 700},
@@ -362,7 +362,7 @@ TEST_F(Edit, SelectionMovesAndNudges) {
 
 TEST_F(Edit, Markers) {
     test::WriteWave(dir.File("s.wav"), 1, 8000, std::vector<int16_t>(5000, 0));  // 10000 bytes
-    settings.WriteInt("KORVI", "CDBlockSize", 0);
+    EXPECT_TRUE(settings.WriteInt("KORVI", "CDBlockSize", 0));
     Open(dir.File("s.wav"));
     Pane().SetFrame({0, 0, 1000, 100});  // 10 bytes a pixel over the whole file
     Pane().SetSelection(5000, 6000);
@@ -400,7 +400,7 @@ TEST_F(Edit, Markers) {
     EXPECT_EQ(5000u, Pane().Markers()[0].position);
 
     // Quantize with the default block when the setting is unusable... and with 2352.
-    settings.WriteInt("KORVI", "CDBlockSize", 2352);
+    EXPECT_TRUE(settings.WriteInt("KORVI", "CDBlockSize", 2352));
     edit->QuantizeForCd();
     EXPECT_EQ(4704u, Pane().Markers()[0].position);
     EXPECT_EQ(7056u, Pane().Markers()[1].position);

@@ -30,7 +30,7 @@ TEST_F(Document, CreationReadsItsSettings) {
     test::WriteWave(dir.File("s.wav"), 1, 8000, test::Ramp(10));
     struct Case { int stored; int levels; };
     for (Case c : {Case{0, 10}, Case{501, 10}, Case{500, 500}, Case{1, 1}, Case{-3, 10}}) {
-        settings.WriteInt("KORVI", "MaxUndoLevs", c.stored);
+        EXPECT_TRUE(settings.WriteInt("KORVI", "MaxUndoLevs", c.stored));
         CMirelDoc d(host);
         EXPECT_EQ(c.levels, d.m_undo.Limit()) << c.stored;
     }

@@ -204,8 +204,11 @@ TEST(ChangeSpeedSyncWarning, ShownAfterARealSyncRunWhenItsFlagIsSet) {
                          Case{"0", false, true, false}, Case{"0xFFFFFFFD", false, true, false},
                          Case{"6", false, true, true}, Case{nullptr, true, true, false},
                          Case{nullptr, false, false, false}}) {
-        if (c.flags) settings.WriteString("KORVI", "WarningFlags", c.flags);
-        else settings.DeleteKey("KORVI", "WarningFlags");
+        if (c.flags) {
+            EXPECT_TRUE(settings.WriteString("KORVI", "WarningFlags", c.flags));
+        } else {
+            EXPECT_TRUE(settings.DeleteKey("KORVI", "WarningFlags"));
+        }
         platform::ScriptedPrompter prompter;
         EXPECT_EQ(effects::WarnSyncLengthChanged(prompter, settings, c.preview, c.sync), c.shown);
         ASSERT_EQ(prompter.Messages().size(), c.shown ? 1u : 0u);

@@ -178,8 +178,8 @@ TEST_F(ConversionTest, BatchRefusesTheWrongChannelCountAndWritesNothing) {
     EXPECT_EQ(c.samples, Expected(1, {1, 2, 3, 4}, -60, 0, false));
 
     // The stored "Default" (gains, type) when no values are given.
-    platform::IniFile(config + "/KorviPresets.INI")
-        .WriteString("FileConversionsSet", "Default", "-20,30,9,0,0,0,0,0,0,0, 0");
+    EXPECT_TRUE(platform::IniFile(config + "/KorviPresets.INI")
+                    .WriteString("FileConversionsSet", "Default", "-20,30,9,0,0,0,0,0,0,0, 0"));
     ASSERT_EQ(test::RunBatch("apply convert '" + stereo + "' '" + dir_.File("d.wav") + "'", config, out), 0) << out;
     EXPECT_EQ(test::ParseWave(dir_.File("d.wav")).samples, Expected(9, {100, -50, 30, 40}, -20, 30, false));
     ASSERT_EQ(test::RunBatch("apply convert --bypass '" + stereo + "' '" + dir_.File("e.wav") + "'", config, out), 0)

@@ -215,7 +215,7 @@ TEST(DynamicsModel, SelectingAnUnreadableEntryLeavesTheFallbackSilently) {
     test::TempDir dir;
     platform::ScriptedPrompter prompter;
     const std::string file = dir.File("KorviPresets.INI");
-    platform::IniFile(file).WriteString("CompressorSet", "Short", "1,2,3");
+    EXPECT_TRUE(platform::IniFile(file).WriteString("CompressorSet", "Short", "1,2,3"));
     presets::PresetStore store(prompter, file);
     store.SetSection("Compressor");
     presets::PresetList combo;
@@ -386,8 +386,8 @@ TEST_F(DynamicsTest, BatchTakesValuesAndTheDefaultEntryAsTheDialogDoes) {
     EXPECT_EQ(test::ParseWave(dir_.File("v.wav")).samples, Expected(in, 2, 44100, v));
 
     // The stored "Default" sets the compressor and DeEsser; the gate keeps its opening values.
-    platform::IniFile(config + "/KorviPresets.INI")
-        .WriteString("CompressorSet", "Default", "-250,80,90,40,20,0,1,-100,200,1,0");
+    EXPECT_TRUE(platform::IniFile(config + "/KorviPresets.INI")
+                    .WriteString("CompressorSet", "Default", "-250,80,90,40,20,0,1,-100,200,1,0"));
     ASSERT_EQ(test::RunBatch("apply dynamics '" + src + "' '" + dir_.File("d.wav") + "'", config, out), 0) << out;
     Settings d;
     d.threshold = -250;

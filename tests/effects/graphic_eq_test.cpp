@@ -237,13 +237,13 @@ TEST_F(GraphicEqTest, BatchRunsTheDialogsRunFromValuesPresetsAndDefault) {
     EXPECT_EQ(test::ParseWave(dir_.File("n.wav")).samples, Reference(in, 2, 44100, kNeutral));
     const Sliders stored = {10, 20, 30, 40, 60, 70, 80, 90, 50, 0, 60};
     platform::IniFile ini(config + "/KorviPresets.INI");
-    ini.WriteString("EQSet", "Default", "10,20,30,40,60,70,80,90,50,0, 60");
+    EXPECT_TRUE(ini.WriteString("EQSet", "Default", "10,20,30,40,60,70,80,90,50,0, 60"));
     ASSERT_EQ(test::RunBatch("apply graphic-eq '" + src + "' '" + dir_.File("d.wav") + "'", config, out), 0) << out;
     EXPECT_EQ(test::ParseWave(dir_.File("d.wav")).samples, Reference(in, 2, 44100, stored));
 
     // --preset from another presets file.
     const std::string other = dir_.File("other.INI");
-    platform::IniFile(other).WriteString("EQSet", "Warm", "0,0,50,50,50,50,50,100,100,100,50");
+    EXPECT_TRUE(platform::IniFile(other).WriteString("EQSet", "Warm", "0,0,50,50,50,50,50,100,100,100,50"));
     ASSERT_EQ(test::RunBatch("apply graphic-eq --preset Warm --presets-file '" + other + "' '" + src + "' '" +
                                  dir_.File("p.wav") + "'",
                              config, out),

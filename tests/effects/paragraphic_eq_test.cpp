@@ -371,7 +371,7 @@ TEST_F(ParagraphicPresets, SaveSelectAndDelete) {
     EXPECT_TRUE(prompter_.Messages().empty());
 
     // Deleting "Default" is refused and leaves its band data alone.
-    platform::IniFile(store_.File()).WriteString("ParametricSet_amp", "Default", "2,2,2,2,2,2,2,2,2,2,");
+    EXPECT_TRUE(platform::IniFile(store_.File()).WriteString("ParametricSet_amp", "Default", "2,2,2,2,2,2,2,2,2,2,"));
     combo_.Select(combo_.Find("Default"));
     EXPECT_FALSE(m.DeletePreset(store_, combo_, prompter_));
     EXPECT_EQ(Value("ParametricSet_amp", "Default"), "2,2,2,2,2,2,2,2,2,2,");
@@ -428,10 +428,10 @@ TEST_F(ParagraphicTest, BatchReadsBandSectionsAndBandOptions) {
     const std::string config = dir_.File("config");
     const std::string presets = dir_.File("p.INI");
     platform::IniFile ini(presets);
-    ini.WriteString("ParametricSet", "Bright", "25,1,0,4,0,0,0,0,0,0,0");
-    ini.WriteString("ParametricSet_amp", "Bright", "0.5,2,1,3,1,1,1,1,1,1,");
-    ini.WriteString("ParametricSet_q", "Bright", "1,0.5,1,2,1,1,1,1,1,1,");
-    ini.WriteString("ParametricSet_freq", "Bright", "100,900,3000,6000,320,640,1280,2560,5120,10240,");
+    EXPECT_TRUE(ini.WriteString("ParametricSet", "Bright", "25,1,0,4,0,0,0,0,0,0,0"));
+    EXPECT_TRUE(ini.WriteString("ParametricSet_amp", "Bright", "0.5,2,1,3,1,1,1,1,1,1,"));
+    EXPECT_TRUE(ini.WriteString("ParametricSet_q", "Bright", "1,0.5,1,2,1,1,1,1,1,1,"));
+    EXPECT_TRUE(ini.WriteString("ParametricSet_freq", "Bright", "100,900,3000,6000,320,640,1280,2560,5120,10240,"));
     std::string out;
     ASSERT_EQ(test::RunBatch("apply paragraphic-eq --preset Bright --presets-file '" + presets + "' '" + src + "' '" +
                                  dir_.File("a.wav") + "'",

@@ -338,7 +338,7 @@ TEST(ValveModel, AdvancedControlsDecideWhatTheDialogRuns) {
     EXPECT_FALSE(simple.OperatingPointVisible());
 
     // Advanced on: the entry as stored.
-    settings.WriteInt("TubeSound", "Advanced", 1);
+    EXPECT_TRUE(settings.WriteInt("TubeSound", "Advanced", 1));
     ValveModel advanced;
     advanced.LoadAdvanced(settings);
     advanced.ApplyOpeningRecord(stored);

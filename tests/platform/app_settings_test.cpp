@@ -35,15 +35,15 @@ TEST(AppSettings, EmptyFileGivesTheDefaults) {
 TEST(AppSettings, StoredValuesAndTheirLimits) {
     test::TempDir dir;
     IniFile ini(dir.File("korvi.ini"));
-    ini.WriteString("korvipaths", "TempPath", dir.Path());
-    ini.WriteInt("KORVI", "PreRollBuffs", 80);
-    ini.WriteInt("KORVI", "DispLimit", 3000);
-    ini.WriteInt("KORVI", "BkColorR", 1);
-    ini.WriteInt("KORVI", "BkColorG", 2);
-    ini.WriteInt("KORVI", "BkColorB", 3);
-    ini.WriteInt("KORVI", "MaxUndoLevs", 501);
-    ini.WriteInt("KORVI", "CleanDisp", 0);
-    ini.WriteString("KORVI", "WarningFlags", "0x2");
+    EXPECT_TRUE(ini.WriteString("korvipaths", "TempPath", dir.Path()));
+    EXPECT_TRUE(ini.WriteInt("KORVI", "PreRollBuffs", 80));
+    EXPECT_TRUE(ini.WriteInt("KORVI", "DispLimit", 3000));
+    EXPECT_TRUE(ini.WriteInt("KORVI", "BkColorR", 1));
+    EXPECT_TRUE(ini.WriteInt("KORVI", "BkColorG", 2));
+    EXPECT_TRUE(ini.WriteInt("KORVI", "BkColorB", 3));
+    EXPECT_TRUE(ini.WriteInt("KORVI", "MaxUndoLevs", 501));
+    EXPECT_TRUE(ini.WriteInt("KORVI", "CleanDisp", 0));
+    EXPECT_TRUE(ini.WriteString("KORVI", "WarningFlags", "0x2"));
     auto s = AppSettings::Load(ini);
     EXPECT_EQ(51, s.preRollBuffers);
     EXPECT_EQ(3000000000u, s.displayLimitBytes);
@@ -52,8 +52,8 @@ TEST(AppSettings, StoredValuesAndTheirLimits) {
     EXPECT_FALSE(s.cleanDisplay);
     EXPECT_EQ(kWarnSyncLength, s.warningFlags & kWarnSyncLength);
     EXPECT_TRUE(s.TempDirectoryExists());
-    ini.WriteInt("KORVI", "MaxUndoLevs", 500);
-    ini.WriteString("korvipaths", "TempPath", dir.File("missing"));
+    EXPECT_TRUE(ini.WriteInt("KORVI", "MaxUndoLevs", 500));
+    EXPECT_TRUE(ini.WriteString("korvipaths", "TempPath", dir.File("missing")));
     s = AppSettings::Load(ini);
     EXPECT_EQ(500, s.maxUndoLevels);
     EXPECT_FALSE(s.TempDirectoryExists());

@@ -55,10 +55,10 @@ TEST(SettingsChanges, EveryWriteAndDeletionIsToldWithItsFileAndKey) {
         heard.push_back(c.path.substr(c.path.size() - 5) + " " + c.section + "/" + c.key + "=" +
                         sameFile.ReadString(c.section, c.key, "(none)"));
     });
-    one.WriteInt("KORVI", "Nudge", 250);
-    one.WriteString("paths", "TempPath", "/tmp/x");
-    one.DeleteKey("KORVI", "Nudge");
-    EXPECT_FALSE(one.DeleteKey("KORVI", "Nudge"));  // nothing to delete: nothing told
+    EXPECT_TRUE(one.WriteInt("KORVI", "Nudge", 250));
+    EXPECT_TRUE(one.WriteString("paths", "TempPath", "/tmp/x"));
+    EXPECT_TRUE(one.DeleteKey("KORVI", "Nudge"));
+    EXPECT_TRUE(one.DeleteKey("KORVI", "Nudge"));  // nothing to delete: gone already, nothing told
     test::WriteAll(dir.File("plain"), {1});
     {
         const wxLogNull quiet;  // the library's own complaint about the failed write

@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include <wx/log.h>
+
 #include "platform/prompter.h"
 #include "platform/settings.h"
 #include "presets/preset_store.h"
@@ -263,4 +265,27 @@ TEST_F(PresetStoreTest, NamesThatWouldEscapeTheSectionAreRefused) {
     PresetValues v{};
     EXPECT_EQ(store_.LoadSelectedPreset(combo_, AllTargets(v)), 0);
     EXPECT_EQ(v, kSample);
+}
+
+// A presets file that cannot be written (here: its directory is a plain file)
+// is reported, and neither the list nor the file claims the preset.
+TEST(PresetStoreWriteFailure, SaveSaysItFailedAndListsNothing) {
+    test::TempDir dir;
+    test::WriteAll(dir.File("plain"), {1});
+    ScriptedPrompter prompter;
+    PresetStore store(prompter, dir.File("plain/KorviPresets.INI"));
+    store.SetSection("EQ");
+    PresetList combo;
+    store.FillCombo(combo);
+    const int before = combo.Count();
+    prompter.QueueText("Rock");
+    {
+        const wxLogNull quiet;  // the library's own complaint about the failed write
+        EXPECT_EQ(store.SavePreset(combo, kSample), 1);
+    }
+    ASSERT_EQ(prompter.Messages().size(), 1u);
+    EXPECT_EQ(prompter.Messages()[0].text, "The presets file " + dir.File("plain/KorviPresets.INI") +
+                                               " could not be written.");
+    EXPECT_EQ(combo.Count(), before);
+    EXPECT_LT(combo.Find("Rock"), 0);
 }

@@ -211,8 +211,8 @@ TEST(MarkSilence, DialogRunQuestionAndSettings) {
     EXPECT_TRUE(untouched.Empty());
 
     // Stored values outside the controls' ranges are held to them.
-    ini.WriteInt("MarkSilence", "Thresh", 20);
-    ini.WriteInt("MarkSilence", "Length", 0);
+    EXPECT_TRUE(ini.WriteInt("MarkSilence", "Thresh", 20));
+    EXPECT_TRUE(ini.WriteInt("MarkSilence", "Length", 0));
     settings.Load(ini);
     EXPECT_EQ(settings.thresholdDb, 0);
     EXPECT_EQ(settings.lengthTenths, 1);

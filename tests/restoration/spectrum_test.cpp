@@ -175,7 +175,7 @@ TEST(Spectrum, Settings) {
     EXPECT_EQ(s.range, 0);
     EXPECT_EQ(s.numBands, 4);
     for (auto [stored, loaded] : {std::pair{9, 4}, std::pair{8, 4}, std::pair{7, 7}, std::pair{0, 0}}) {
-        ini.WriteInt("Spectrum", "NumBands", stored);
+        EXPECT_TRUE(ini.WriteInt("Spectrum", "NumBands", stored));
         s.Load(ini);
         EXPECT_EQ(s.numBands, loaded) << stored;
     }

@@ -24,7 +24,7 @@ struct KernelRun {
     engine::RunParams params{};
     int channels = 1;
     uint32_t rate = 44100;
-    std::vector<int16_t> samples;  // written to a fresh source file unless source names one
+    std::vector<int16_t> samples{};  // written to a fresh source file unless source names one
     int channelMode = -1;          // -1: 3 for stereo, 0 for mono
     bool bypass = false;
     bool keepResidue = false;
@@ -32,8 +32,8 @@ struct KernelRun {
     int64_t start = 0;
     int64_t end = 0;  // 0: to the end of the source
     engine::SettingsModel* model = nullptr;
-    std::string source;       // an existing source file
-    std::string destination;  // default: a fresh file (none for operations that write none)
+    std::string source{};       // an existing source file
+    std::string destination{};  // default: a fresh file (none for operations that write none)
     // Runs on the event loop before the first block (and may post more events).
     std::function<void(platform::QueueEventLoop&)> beforeRun = nullptr;
 };

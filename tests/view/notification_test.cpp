@@ -83,7 +83,7 @@ protected:
         platform::SetTempDirectory(dir.Path());
         test::WriteWave(dir.File("s.wav"), 1, 44100, test::Noise(20000, 1));
         test::WriteWave(dir.File("d.wav"), 2, 44100, test::Noise(20000, 2));
-        doc.OnOpenDocument(dir.File("s.wav"));
+        EXPECT_TRUE(doc.OnOpenDocument(dir.File("s.wav")));
     }
     test::TempDir dir;
     platform::ScriptedPrompter prompter;
@@ -119,21 +119,21 @@ TEST_F(ViewFixture, OpenWindowsFollowTheSettingsAsTheyAreWritten) {
     auto sub = view.OnSettingsChanged([&] { ++told; });
     // The settings dialog writes through its own object for the same file.
     platform::IniFile dialog(settings.Path());
-    dialog.WriteInt("KORVI", "BkColorG", 10);
-    dialog.WriteInt("KORVI", "Nudge", 2352);
-    dialog.WriteInt("KORVI", "ShowDestPeak", 0);
+    EXPECT_TRUE(dialog.WriteInt("KORVI", "BkColorG", 10));
+    EXPECT_TRUE(dialog.WriteInt("KORVI", "Nudge", 2352));
+    EXPECT_TRUE(dialog.WriteInt("KORVI", "ShowDestPeak", 0));
     EXPECT_EQ(told, 3);
     EXPECT_EQ(view.Settings().background, (Colour{255, 10, 192}));
     EXPECT_EQ(view.Settings().nudge, 2352);
     EXPECT_FALSE(view.Settings().showDest);
     EXPECT_TRUE(view.Settings().showSource);
     // Nothing the view draws with: nothing to tell.
-    dialog.WriteString("KORVI", "LastPath", "/x");
-    dialog.WriteInt("KORVI", "Nudge", 2352);
+    EXPECT_TRUE(dialog.WriteString("KORVI", "LastPath", "/x"));
+    EXPECT_TRUE(dialog.WriteInt("KORVI", "Nudge", 2352));
     platform::IniFile other(dir.File("other.ini"));
-    other.WriteInt("KORVI", "FgColorR", 1);
+    EXPECT_TRUE(other.WriteInt("KORVI", "FgColorR", 1));
     EXPECT_EQ(told, 3);
-    dialog.DeleteKey("KORVI", "BkColorG");
+    EXPECT_TRUE(dialog.DeleteKey("KORVI", "BkColorG"));
     EXPECT_EQ(told, 4);
     EXPECT_EQ(view.Settings().background, defaults.background);
 }

@@ -1,6 +1,8 @@
 // The playback engine: one wave-output device at a time, playing a byte range
 // of a wave file or the output of a filter preview through a table of 51
 // rotating 8192-byte buffers, with the process-wide audio state.
+// Results in this layer: 0 when it worked or when a message has already told
+// the user why not; otherwise the device's own error code.
 #pragma once
 #include <cstdint>
 #include <string>

@@ -1,4 +1,6 @@
 // File-system helpers the document and file operations need, in one place.
+// Results in this layer: true (or a value) when it worked; nothing here talks
+// to the user, so callers report failures in their own words.
 #pragma once
 #include <cstdint>
 #include <optional>

@@ -1,5 +1,7 @@
 // Named presets in "KorviPresets.INI": one section per dialog kind, one key per
 // preset, eleven comma-separated integers per value.
+// Results in this layer: 0 when a preset was read or stored, non-zero when not
+// (after any message the user needs); DeletePreset says whether the entry is gone.
 #pragma once
 #include <array>
 #include <string>

@@ -50,21 +50,11 @@ static_assert(sizeof kTable / sizeof kTable[0] == kEditMessageCount, "one entry 
 const EditMessageText& EditMessageEntry(EditMessage id) { return kTable[id]; }
 
 std::string EditMessageString(EditMessage id, const std::string& arg1, const std::string& arg2) {
-    // One pass over the table's text, so a path containing "%2" stays as it is.
-    std::string text;
-    for (const char* p = kTable[id].text; *p; ++p) {
-        if (p[0] == '%' && (p[1] == '1' || p[1] == '2')) {
-            text += p[1] == '1' ? arg1 : arg2;
-            ++p;
-        } else {
-            text += *p;
-        }
-    }
-    return text;
+    return platform::FillMessage(kTable[id].text, arg1, arg2);
 }
 
 void ShowEditMessage(platform::Prompter& prompter, EditMessage id, const std::string& arg1, const std::string& arg2) {
-    prompter.Message(EditMessageString(id, arg1, arg2), kTable[id].caption, kTable[id].icon);
+    platform::ShowMessage(prompter, kTable[id], arg1, arg2);
 }
 
 }  // namespace korvi::edits

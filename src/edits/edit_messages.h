@@ -3,7 +3,7 @@
 #pragma once
 #include <string>
 
-#include "platform/prompter.h"
+#include "platform/message_text.h"
 
 namespace korvi::edits {
 
@@ -32,11 +32,7 @@ enum EditMessage : int {
     kEditMessageCount
 };
 
-struct EditMessageText {
-    const char* text;
-    const char* caption;
-    platform::Icon icon;
-};
+using EditMessageText = platform::MessageText;
 
 const EditMessageText& EditMessageEntry(EditMessage id);
 

@@ -15,7 +15,7 @@ constexpr RunMessageText kTable[] = {
     {"Cannot write output WAVE file", kCaption, Icon::Warning},
     {"Error seeking to starting sample inf wave file", kCaption, Icon::Warning},
     {"The destination file is the source file. Choose another destination file.", kCaption, Icon::Warning},
-    {"The destination file alreadys exists, do you want to overwrite %s", "File exists", Icon::Question},
+    {"The destination file alreadys exists, do you want to overwrite %1", "File exists", Icon::Question},
     {"File is a mono file. Stereo input required for selected conversion", kCaption, Icon::Warning},
     {"File is a stereo file. Mono input is required for selected conversion", kCaption, Icon::Warning},
     {"Destination file is not long enough for sync mode writing, Do you want to append to the end of the file?",
@@ -28,18 +28,12 @@ static_assert(sizeof kTable / sizeof kTable[0] == kRunMessageCount, "one entry p
 
 const RunMessageText& RunMessageEntry(RunMessage id) { return kTable[id]; }
 
-std::string RunMessageString(RunMessage id, const std::string& path) {
-    std::string text = kTable[id].text;
-    if (auto at = text.find("%s"); at != std::string::npos) text.replace(at, 2, path);
-    return text;
-}
+std::string RunMessageString(RunMessage id, const std::string& path) { return platform::FillMessage(kTable[id].text, path); }
 
-void ShowRunMessage(platform::Prompter& prompter, RunMessage id) {
-    prompter.Message(RunMessageString(id), kTable[id].caption, kTable[id].icon);
-}
+void ShowRunMessage(platform::Prompter& prompter, RunMessage id) { platform::ShowMessage(prompter, kTable[id]); }
 
 platform::Answer AskRunQuestion(platform::Prompter& prompter, RunMessage id, const std::string& path) {
-    return prompter.Ask(RunMessageString(id, path), kTable[id].caption, platform::Buttons::YesNo, kTable[id].icon);
+    return platform::AskQuestion(prompter, kTable[id], path);
 }
 
 }  // namespace korvi::engine

@@ -3,7 +3,7 @@
 #pragma once
 #include <string>
 
-#include "platform/prompter.h"
+#include "platform/message_text.h"
 
 namespace korvi::engine {
 
@@ -21,15 +21,11 @@ enum RunMessage : int {
     kRunMessageCount
 };
 
-struct RunMessageText {
-    const char* text;
-    const char* caption;
-    platform::Icon icon;
-};
+using RunMessageText = platform::MessageText;
 
 const RunMessageText& RunMessageEntry(RunMessage id);
 
-// The text, with %s replaced by path.
+// The text, with %1 replaced by path.
 std::string RunMessageString(RunMessage id, const std::string& path = {});
 
 void ShowRunMessage(platform::Prompter& prompter, RunMessage id);

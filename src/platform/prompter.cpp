@@ -1,8 +1,22 @@
 #include "platform/prompter.h"
+#include "platform/message_text.h"
 
 #include <cstdio>
 
 namespace korvi::platform {
+
+std::string FillMessage(const char* text, const std::string& arg1, const std::string& arg2) {
+    std::string filled;
+    for (const char* p = text; *p; ++p) {
+        if (p[0] == '%' && (p[1] == '1' || p[1] == '2')) {
+            filled += p[1] == '1' ? arg1 : arg2;
+            ++p;
+        } else {
+            filled += *p;
+        }
+    }
+    return filled;
+}
 
 void ScriptedPrompter::Message(const std::string& text, const std::string& caption, Icon icon) {
     records_.push_back({Kind::Message, text, caption, icon, Buttons::Ok});

@@ -106,7 +106,7 @@ int GetWaveInfo(platform::Prompter* prompter, const std::string& path, uint32_t&
         if (pump) {
             if (pump->loop) pump->loop->DrainPending();
             if (pump->cancel && *pump->cancel) {
-                f.Close();
+                (void)f.Close();  // read only: nothing to lose
                 return kSummaryCancelled;
             }
         }

@@ -189,6 +189,20 @@ TEST_F(Gui, EditingAStereoFileWithTheMouseAndCommands) {
     ASSERT_NE(nullptr, undo);
     ASSERT_EQ(1u, undo->GetSubMenu()->GetMenuItemCount());
     EXPECT_EQ(ToWxId(commands::kCmdUndoEntry), undo->GetSubMenu()->FindItemByPosition(0)->GetId());
+    {
+        // The Edit menu opened from the keyboard, its "Undo " list unfolded.
+        wxUIActionSimulator sim;
+        v.Canvas()->SetFocus();
+        Pump(50);
+        sim.Char('e', wxMOD_ALT);
+        Pump(300);
+        sim.Char(WXK_RIGHT);
+        Screenshot("undo-menu.png");
+        sim.Char(WXK_ESCAPE);
+        Pump(100);
+        sim.Char(WXK_ESCAPE);
+        Pump(200);
+    }
     Command(commands::kCmdUndoEntry);
     EXPECT_EQ(original, Bytes(File("side-a.wav")));
 
@@ -386,6 +400,8 @@ int main(int argc, char** argv) {
             failures = 1;
         } else {
             session.startupRecords = session.prompter.Records();
+            // Tells the test script that the GUI tests really ran on a display.
+            if (FILE* ran = std::fopen((std::string(KORVI_BINARY_DIR) + "/gui_display.ran").c_str(), "w")) std::fclose(ran);
             // The tests below need a temporary directory that works.
             fs::create_directories(session.tempDir);
             gui::Pump(300);

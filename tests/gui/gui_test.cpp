@@ -235,6 +235,25 @@ TEST_F(Gui, EditingAStereoFileWithTheMouseAndCommands) {
     EXPECT_EQ(samples, joined);
 }
 
+TEST_F(Gui, KeysRunTheirCommandOnce) {
+    test::WriteWave(File("keys.wav"), 1, 8000, test::Ramp(8000, -4000, 1));
+    const auto original = Bytes(File("keys.wav"));
+    KorviView& v = OpenSource(File("keys.wav"));
+    auto& pane = v.Model().m_source;
+    pane.SetSelection(1000, 3000);
+    v.Canvas()->SetFocus();
+    Pump(100);
+    wxUIActionSimulator sim;
+    // A key that ran twice would cut twice as much.
+    sim.Char('x', wxMOD_CONTROL);
+    Pump(200);
+    EXPECT_EQ(original.size() - 2000, Bytes(File("keys.wav")).size());
+    EXPECT_EQ(1, v.Doc().Model().m_undo.Count());
+    sim.Char('z', wxMOD_CONTROL);
+    Pump(200);
+    EXPECT_EQ(original, Bytes(File("keys.wav")));
+}
+
 TEST_F(Gui, DestinationsAreSavedUnderANewNameOrOnCloseOrThrownAway) {
     const auto samples = test::Ramp(4000, -2000, 1);
     test::WriteWave(File("take.wav"), 1, 8000, samples);

@@ -18,6 +18,7 @@
 #include "audio/playback.h"
 #include "audio/virtual_device.h"
 #include "document/document.h"
+#include "engine/audio_state.h"
 #include "gui/app.h"
 #include "gui/command_ids.h"
 #include "gui/dialogs.h"
@@ -252,6 +253,21 @@ TEST_F(Gui, KeysRunTheirCommandOnce) {
     sim.Char('z', wxMOD_CONTROL);
     Pump(200);
     EXPECT_EQ(original, Bytes(File("keys.wav")));
+}
+
+TEST_F(Gui, PlayPlaysTheSelectionOfTheActiveFile) {
+    const auto samples = test::Noise(8000, 3, 9000);
+    test::WriteWave(File("play.wav"), 1, 8000, samples);
+    KorviView& v = OpenSource(File("play.wav"));
+    v.Model().m_source.SetSelection(4000, 12000);
+    Command(commands::kCmdPlay);
+    for (int i = 0; i < 100 && engine::gAudioState != engine::kAudioStopped; ++i) Pump(20);
+    EXPECT_EQ(engine::kAudioStopped, static_cast<int>(engine::gAudioState));
+    auto played = gSession->backend.LastOutput();
+    ASSERT_NE(nullptr, played);
+    const auto file = Bytes(File("play.wav"));
+    // The data chunk starts after the 44-byte header of the fixture.
+    EXPECT_EQ(std::vector<uint8_t>(file.begin() + 44 + 4000, file.begin() + 44 + 12000), played->Bytes());
 }
 
 TEST_F(Gui, DestinationsAreSavedUnderANewNameOrOnCloseOrThrownAway) {

@@ -27,6 +27,15 @@ view::Rgb ToRgb(const view::Colour& c) {
     return {static_cast<uint8_t>(c.r), static_cast<uint8_t>(c.g), static_cast<uint8_t>(c.b)};
 }
 wxRect ToWx(const view::Rect& r) { return wxRect(r.left, r.top, r.Width(), r.Height()); }
+// A selection edge's time to the ten-thousandth: "%H:%M:%S" and ".%04ld".
+wxString EdgeTime(uint32_t bytes, int channels, uint32_t rate) {
+    const double bytesPerSecond = static_cast<double>(rate) * channels * 2;
+    const double seconds = bytesPerSecond > 0 ? bytes / bytesPerSecond : 0;
+    const long whole = static_cast<long>(seconds);
+    const long tenThousandths = static_cast<long>((seconds - whole) * 10000);
+    return wxString::Format("%02ld:%02ld:%02ld.%04ld", whole / 3600, whole / 60 % 60, whole % 60, tenThousandths);
+}
+
 bool Inside(const view::Rect& r, const wxPoint& p) {
     return p.x >= r.left && p.x < r.right && p.y >= r.top && p.y < r.bottom;
 }
@@ -446,6 +455,17 @@ void WaveCanvas::DrawPane(wxDC& dc, int side) {
     const wxString endText = view::PaneTimeText(pane.ViewEnd(), pane.Channels(), pane.Rate()) + " ";
     dc.DrawText(startText, f.left + 2, f.top + 1);
     dc.DrawText(endText, f.right - dc.GetTextExtent(endText).x - 2, f.top + 1);
+
+    // Where the selection lies when it does not start or end with the view.
+    wxString edges;
+    if (pane.SelStart() > pane.ViewStart())
+        edges += "Start=" + EdgeTime(pane.SelStart(), pane.Channels(), pane.Rate());
+    if (pane.SelEnd() < pane.ViewEnd())
+        edges += "   Stop=" + EdgeTime(pane.SelEnd(), pane.Channels(), pane.Rate());
+    if (!edges.empty()) {
+        const wxSize ext = dc.GetTextExtent(edges);
+        dc.DrawText(edges, (f.left + f.right - ext.x) / 2, f.bottom - ext.y - 22);
+    }
 
     // Markers with their labels.
     const int width99 = dc.GetTextExtent("99").x;

@@ -309,10 +309,19 @@ TEST_F(Gui, DestinationsAreSavedUnderANewNameOrOnCloseOrThrownAway) {
     EXPECT_EQ(nullptr, Frame().ActiveView());
     EXPECT_EQ("Korvi", Frame().GetTitle());
 
-    // Once more, and No throws the processed file away.
+    // Once more: Exit asks, and Cancel keeps the program and the window.
     KorviView& w = OpenSource(File("take.wav"));
     process(w);
     const std::string dropped = w.Doc().Model().GetDestPath();
+    prompter().Clear();
+    prompter().QueueAnswer(platform::Answer::Cancel);
+    Command(commands::kCmdExit);
+    Pump(100);
+    ASSERT_EQ(1u, prompter().Questions().size());
+    EXPECT_EQ(&w, Frame().ActiveView());
+    EXPECT_TRUE(fs::exists(dropped));
+
+    // And No throws the processed file away.
     prompter().Clear();
     prompter().QueueAnswer(platform::Answer::No);
     Command(commands::kCmdCloseSource);

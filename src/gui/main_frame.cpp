@@ -265,9 +265,8 @@ void CMainFrame::OpenSource() {
     const std::string start = document::GoToLastPath(settings);
     auto path = Prompts().AskOpenPath("Open Source", document::kWaveFileFilter, start);
     if (!path) return;
-    if (!settings.WriteString("KORVI", "LastPath", *path)) {
-        // Not remembering the folder is no reason to refuse the file.
-    }
+    // Not remembering the folder is no reason to refuse the file.
+    (void)settings.WriteString("KORVI", "LastPath", *path);
     App().OpenDocument(*path);
 }
 

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <wx/app.h>
 #include <wx/dcmemory.h>
+#include <wx/dnd.h>
 #include <wx/docview.h>
 #include <wx/evtloop.h>
 #include <wx/init.h>
@@ -268,6 +269,36 @@ TEST_F(Gui, PlayPlaysTheSelectionOfTheActiveFile) {
     const auto file = Bytes(File("play.wav"));
     // The data chunk starts after the 44-byte header of the fixture.
     EXPECT_EQ(std::vector<uint8_t>(file.begin() + 44 + 4000, file.begin() + 44 + 12000), played->Bytes());
+}
+
+TEST_F(Gui, DroppedFilesOpenAsSourcesAndComeBackFromTheRecentList) {
+    test::WriteWave(File("one.wav"), 1, 8000, test::Ramp(800));
+    test::WriteWave(File("two.wav"), 2, 8000, test::Ramp(800));
+    auto* target = dynamic_cast<wxFileDropTarget*>(Frame().GetDropTarget());
+    ASSERT_NE(nullptr, target);
+    wxArrayString files;
+    files.Add(File("one.wav"));
+    files.Add(File("two.wav"));
+    EXPECT_TRUE(target->OnDropFiles(10, 10, files));
+    Pump(300);
+    std::vector<std::string> open;
+    for (wxDocument* d : App().Docs()->GetDocumentsVector())
+        open.push_back(static_cast<KorviDocument*>(d)->Model().GetPathName());
+    EXPECT_EQ((std::vector<std::string>{File("one.wav"), File("two.wav")}), open);
+    const auto recent = Frame().RecentFiles();
+    ASSERT_LE(2u, recent.size());
+    EXPECT_EQ(File("two.wav"), recent[0]);
+    EXPECT_EQ(File("one.wav"), recent[1]);
+    EXPECT_EQ(File("two.wav"), App().Settings().ReadString("Recent File List", "File1", ""));
+
+    App().Docs()->CloseDocuments(true);
+    Pump(100);
+    ASSERT_EQ(0u, App().Docs()->GetDocumentsVector().size());
+    wxCommandEvent e(wxEVT_MENU, wxID_FILE1 + 1);
+    Frame().GetEventHandler()->ProcessEvent(e);
+    Pump(200);
+    ASSERT_NE(nullptr, Frame().ActiveView());
+    EXPECT_EQ(File("one.wav"), Frame().ActiveView()->Doc().Model().GetPathName());
 }
 
 TEST_F(Gui, DestinationsAreSavedUnderANewNameOrOnCloseOrThrownAway) {

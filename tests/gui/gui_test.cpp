@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <wx/app.h>
 #include <wx/dcmemory.h>
 #include <wx/dnd.h>
@@ -452,11 +453,11 @@ int main(int argc, char** argv) {
     fs::create_directories(session.root + "/config");
     setenv("KORVI_CONFIG_DIR", (session.root + "/config").c_str(), 1);
     setenv("XDG_CACHE_HOME", (session.root + "/cache").c_str(), 1);
-    {
-        // A configured temporary directory that is missing at start-up.
-        platform::IniFile ini(session.root + "/config/korvi.ini");
-        if (!ini.WriteString("korvipaths", "TempPath", session.tempDir + "/")) return 1;
-    }
+    // A configured temporary directory that is missing at start-up. Written
+    // as plain text: the settings class would start the toolkit's base before
+    // the program does, and the program's own start-up would then not be the
+    // one that ends it.
+    std::ofstream(session.root + "/config/korvi.ini") << "[korvipaths]\nTempPath=" << session.tempDir << "/\n";
     audio::InstallAudio(&session.backend);
     gui::SetPromptOverride(&session.prompter);
 

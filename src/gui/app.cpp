@@ -73,14 +73,18 @@ bool KorviApp::OnInit() {
     if (!startFile.empty()) OpenDocument(startFile);
 
     if (quitAfterMs > 0) {
-        auto* timer = new wxTimer(frame_);
-        frame_->Bind(wxEVT_TIMER, [this](wxTimerEvent&) { frame_->Close(); });
-        timer->StartOnce(static_cast<int>(quitAfterMs));
+        quitTimer_ = std::make_unique<wxTimer>(frame_);
+        frame_->Bind(wxEVT_TIMER, [this](wxTimerEvent&) { frame_->Close(); }, quitTimer_->GetId());
+        quitTimer_->StartOnce(static_cast<int>(quitAfterMs));
     }
     return true;
 }
 
+KorviApp::KorviApp() = default;
+KorviApp::~KorviApp() = default;
+
 int KorviApp::OnExit() {
+    quitTimer_.reset();
     audio::StopOutput();
     delete docs_;
     docs_ = nullptr;

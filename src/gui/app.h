@@ -11,6 +11,7 @@
 #include "platform/settings.h"
 
 class wxDocManager;
+class wxTimer;
 
 namespace korvi::gui {
 
@@ -19,6 +20,8 @@ class KorviDocument;
 
 class KorviApp : public wxApp {
 public:
+    KorviApp();
+    ~KorviApp() override;
     bool OnInit() override;
     int OnExit() override;
 
@@ -40,6 +43,7 @@ private:
     platform::AppSettings options_;
     wxDocManager* docs_ = nullptr;
     CMainFrame* frame_ = nullptr;
+    std::unique_ptr<wxTimer> quitTimer_;
 };
 
 KorviApp& App();

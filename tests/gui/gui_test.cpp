@@ -105,11 +105,11 @@ protected:
         EXPECT_NE(nullptr, v);
         return *v;
     }
-    // Drags with the left button from x1 to x2 at height y inside the canvas.
-    void Drag(WaveCanvas& canvas, int x1, int x2, int y, bool shift = false) {
+    // Drags with the left button from (x1, y) to (x2, y2) inside the canvas.
+    void Drag(WaveCanvas& canvas, int x1, int x2, int y, bool shift = false, int y2 = -1) {
         wxUIActionSimulator sim;
         const wxPoint a = canvas.ClientToScreen(wxPoint(x1, y));
-        const wxPoint b = canvas.ClientToScreen(wxPoint(x2, y));
+        const wxPoint b = canvas.ClientToScreen(wxPoint(x2, y2 < 0 ? y : y2));
         sim.MouseMove(a);
         Pump(50);
         if (shift) sim.KeyDown(WXK_SHIFT);
@@ -236,6 +236,51 @@ TEST_F(Gui, EditingAStereoFileWithTheMouseAndCommands) {
         joined.insert(joined.end(), part.samples.begin(), part.samples.end());
     }
     EXPECT_EQ(samples, joined);
+}
+
+TEST_F(Gui, MarkersDragDoubleClickAndZoomBoxWithTheMouse) {
+    test::WriteWave(File("marks.wav"), 1, 8000, test::Noise(8000, 5, 8000));
+    KorviView& v = OpenSource(File("marks.wav"));
+    auto& pane = v.Model().m_source;
+    const auto& f = pane.Frame();
+    const int y = (f.top + f.bottom) / 2;
+    for (uint32_t at : {4000u, 12000u}) {
+        pane.SetSelection(at, at);
+        Command(commands::kCmdAddMarker);
+    }
+    pane.SetSelection(0, 16000);
+    v.Canvas()->Redraw();
+    Pump(50);
+
+    // A double click between the markers selects what lies between them.
+    wxUIActionSimulator sim;
+    sim.MouseMove(v.Canvas()->ClientToScreen(wxPoint(pane.PixelOf(8000), y)));
+    Pump(50);
+    sim.MouseDblClick();
+    Pump(150);
+    EXPECT_EQ(4000u, pane.SelStart());
+    EXPECT_EQ(12000u, pane.SelEnd());
+
+    // The first marker dragged to the middle lands where the mouse let go.
+    pane.SetSelection(0, 16000);
+    v.Canvas()->Redraw();
+    Pump(50);
+    const int to = pane.PixelOf(8000);
+    Drag(*v.Canvas(), pane.PixelOf(4000), to, y);
+    ASSERT_EQ(2u, pane.Markers().size());
+    EXPECT_EQ(pane.PositionOf(to), pane.Markers()[0].position);
+    EXPECT_EQ(12000u, pane.Markers()[1].position);
+
+    // A box drawn with Shift zooms into its span.
+    const int x1 = f.left + f.Width() / 4, x2 = f.left + f.Width() * 3 / 4;
+    const uint32_t from = pane.PositionOf(x1), until = pane.PositionOf(x2);
+    Drag(*v.Canvas(), x1, x2, f.top + f.Height() / 4, true, f.top + f.Height() * 3 / 4);
+    EXPECT_EQ(from, pane.ViewStart());
+    // The view end shrinks to whole summary windows: 2048 of h values each.
+    const uint32_t h = (until - from) / (2 * 2048);
+    EXPECT_EQ(from + 2048 * h * 2, pane.ViewEnd());
+    Command(commands::kCmdZoomOut);
+    EXPECT_EQ(0u, pane.ViewStart());
 }
 
 TEST_F(Gui, KeysRunTheirCommandOnce) {

@@ -80,7 +80,8 @@ bool KorviView::OnCreate(wxDocument* doc, long flags) {
     auto* frame = new wxDocMDIChildFrame(doc, this, app.Frame(), wxID_ANY, doc->GetUserReadableName());
     frame->SetAcceleratorTable(app.Frame()->Accelerators());
     frame->Bind(wxEVT_MENU, [this](wxCommandEvent& e) {
-        if (!RunCommand(FromWxId(e.GetId()))) e.Skip();
+        // Keys and the context menu arrive here; the frame decides what may run.
+        if (!App().Frame()->Dispatch(FromWxId(e.GetId()), this)) e.Skip();
     });
     canvas_ = new WaveCanvas(frame, *this);
     SetFrame(frame);

@@ -189,9 +189,9 @@ KorviView* CMainFrame::ActiveView() const {
     return nullptr;
 }
 
-CommandState CMainFrame::State() const {
+CommandState CMainFrame::State(KorviView* v) const {
     CommandState s;
-    if (KorviView* v = ActiveView(); v && v->Canvas()) v->FillState(s);
+    if (v && v->Canvas()) v->FillState(s);
     s.audioState = engine::gAudioState;
     s.fileToolbarShown = ToolbarShown(Toolbar::File);
     s.filterToolbarShown = ToolbarShown(Toolbar::Filter);
@@ -240,24 +240,27 @@ void CMainFrame::OnCommand(wxCommandEvent& e) {
         if (!App().OpenDocument(std::string(path.utf8_str()))) history_.RemoveFileFromHistory(index);
         return;
     }
-    const int id = FromWxId(e.GetId());
-    // Greyed-out commands can still arrive through their keys.
+    if (!Dispatch(FromWxId(e.GetId()), ActiveView())) e.Skip();
+}
+
+bool CMainFrame::Dispatch(int id, KorviView* view) {
     const CommandInfo* c = FindCommand(id);
-    if (c && !(IsImplemented(id) && commands::IsEnabled(*c, State())) && !IsUndoEntry(id)) return;
+    if (!c && !IsUndoEntry(id)) return false;
+    if (c && !(IsImplemented(id) && commands::IsEnabled(*c, State(view)))) return true;
     switch (id) {
-    case kCmdOpenSource: OpenSource(); return;
-    case kCmdExit: Close(); return;
-    case kCmdViewFileToolbar: ToggleBar(Toolbar::File); return;
-    case kCmdViewFilterToolbar: ToggleBar(Toolbar::Filter); return;
-    case kCmdViewPlayToolbar: ToggleBar(Toolbar::Play); return;
+    case kCmdOpenSource: OpenSource(); return true;
+    case kCmdExit: Close(); return true;
+    case kCmdViewFileToolbar: ToggleBar(Toolbar::File); return true;
+    case kCmdViewFilterToolbar: ToggleBar(Toolbar::Filter); return true;
+    case kCmdViewPlayToolbar: ToggleBar(Toolbar::Play); return true;
     case kCmdViewStatusBar:
         GetStatusBar()->Show(!GetStatusBar()->IsShown());
         SendSizeEvent();
-        return;
+        return true;
     default: break;
     }
-    if (KorviView* v = ActiveView(); v && v->RunCommand(id)) return;
-    e.Skip();
+    if (view && view->Canvas()) view->RunCommand(id);
+    return true;
 }
 
 void CMainFrame::OpenSource() {

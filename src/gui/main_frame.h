@@ -25,8 +25,13 @@ public:
     std::vector<std::string> RecentFiles() const;
     // Open Source: asks for a file, starting where the last one was.
     void OpenSource();
-    // The state the menus and toolbars show now.
-    commands::CommandState State() const;
+    // The state the menus and toolbars show now (for a given document window).
+    commands::CommandState State() const { return State(ActiveView()); }
+    commands::CommandState State(KorviView* view) const;
+    // Runs a command of the program for a document window (or none), unless
+    // it is greyed out: keys reach commands whose menu items are disabled.
+    // False when the command is no command of the program.
+    bool Dispatch(int id, KorviView* view);
     // Brings menus, title, status panes and the undo list up to date (done on idle).
     void UpdateShell();
     wxAuiToolBar* ToolbarOf(commands::Toolbar bar) const;

@@ -283,6 +283,17 @@ TEST_F(Gui, MarkersDragDoubleClickAndZoomBoxWithTheMouse) {
     EXPECT_EQ(0u, pane.ViewStart());
 }
 
+TEST_F(Gui, AFileThatIsNoWaveFileOpensNoWindow) {
+    test::WriteAll(File("notes.wav"), std::vector<uint8_t>(200, 'x'));
+    prompter().QueuePath(File("notes.wav"));
+    Command(commands::kCmdOpenSource);
+    Pump(200);
+    EXPECT_FALSE(prompter().Messages().empty());
+    EXPECT_EQ(nullptr, Frame().ActiveView());
+    EXPECT_EQ(0u, App().Docs()->GetDocumentsVector().size());
+    EXPECT_EQ("Korvi", Frame().GetTitle());
+}
+
 TEST_F(Gui, KeysRunTheirCommandOnce) {
     test::WriteWave(File("keys.wav"), 1, 8000, test::Ramp(8000, -4000, 1));
     const auto original = Bytes(File("keys.wav"));

@@ -70,6 +70,7 @@ int RunFilter(Services& services, const std::string& sourcePath, const std::stri
               int type, SettingsModel* model) {
     gStream.cancel = 0;
     gStream.clip = 0;
+    gStream.readFailed = 0;
     gRun.operationType = type;
     gRun.producedBytes = 0;
     gRun.completed = false;
@@ -191,6 +192,8 @@ int RunFilter(Services& services, const std::string& sourcePath, const std::stri
     KernelArgs args{run.source, toFile ? &run.destination : nullptr, toFile ? &io : nullptr, model};
     int completed = kernel ? kernel(args) : 1;
     if (operation && operation->changesLength && gRun.sync) grows = true;
+    // A source that failed part-way is not a finished run, whatever the kernel says.
+    const bool readFailed = gStream.readFailed && !gStream.cancel;
 
     if (toFile) {
         // Whatever ended the run, the destination is left with sizes that match its data.
@@ -205,6 +208,12 @@ int RunFilter(Services& services, const std::string& sourcePath, const std::stri
             run.Message(kRunMsgCannotWriteOutput);
             return kRunWriteFailed;
         }
+        if (readFailed) {
+            // What was written stays, with sizes that match it; the run failed.
+            (void)wavefile::FinishWaveFile(run.destination, grows);
+            run.Message(kRunMsgCannotReadInput);
+            return kRunSourceFailed;
+        }
         if (wavefile::FinishWaveFile(run.destination, grows) != wavefile::kWaveOk) {
             (void)wavefile::SalvageWaveFile(run.destination, existingBytes);
             run.Message(kRunMsgCannotWriteOutput);
@@ -215,6 +224,9 @@ int RunFilter(Services& services, const std::string& sourcePath, const std::stri
             return kRunWriteFailed;
         }
         gRun.completed = !gStream.cancel;
+    } else if (readFailed) {
+        run.Message(kRunMsgCannotReadInput);
+        return kRunSourceFailed;
     } else if (run.previewOpen && !gStream.cancel) {
         (void)wavefile::SubmitPreviewBuffer(1);  // 0 once the last buffer is queued: not a failure
         while (gAudioState == kAudioPlaying && !gStream.cancel) services.loop.DispatchOne();

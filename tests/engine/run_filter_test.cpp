@@ -1,6 +1,8 @@
 #include <sys/resource.h>
 
 #include <csignal>
+#include <filesystem>
+#include <functional>
 #include <cstring>
 
 #include <gtest/gtest.h>
@@ -456,5 +458,41 @@ TEST_F(RunFilterTest, TheOperationsEntryDecidesAboutTheDestination) {
         EXPECT_EQ(w.samples, expected);
         EXPECT_EQ(w.dataSize, expected.size() * 2);
         EXPECT_EQ(w.riffSize, 36u + w.dataSize);
+    }
+}
+
+// A source that shrinks while it is read (as a failing device or another
+// program would make it) ends the run as a failed read, not as a short success.
+TEST_F(RunFilterTest, SourceThatFailsPartWayEndsTheRunAsAFailure) {
+    auto samples = test::Noise(200000, 11);  // 400 kB: more than one read buffer
+    const std::string path = dir_.File("src.wav");
+    int blocks = 0;
+    uint64_t keep = 0;
+    bool watching = true;
+    std::function<void()> watch = [&] {
+        if (++blocks == 3) std::filesystem::resize_file(path, keep);
+        if (watching) loop_.Post(watch);
+    };
+    for (uint64_t k : {uint64_t{0}, uint64_t{44 + 1000}, uint64_t{44 + 300000}}) {
+        SCOPED_TRACE(k);
+        test::ResetGlobals();
+        prompter_.Clear();
+        test::WriteWave(path, 2, 44100, samples);
+        std::filesystem::remove(dir_.File("short.wav"));
+        keep = k;
+        blocks = 0;
+        watching = true;
+        loop_.Post(watch);
+        EXPECT_EQ(Run(path, dir_.File("short.wav"), kOpPassthrough, 3, false, 0, 0), kRunSourceFailed);
+        watching = false;
+        loop_.DrainPending();
+        EXPECT_FALSE(gRun.completed);
+        EXPECT_EQ(MessageTexts(), std::vector<std::string>{"Korvi32: Cannot read input WAVE file"});
+        // What was written before the failure stays, with sizes that match it.
+        auto w = test::ParseWave(dir_.File("short.wav"));
+        ASSERT_TRUE(w.ok);
+        EXPECT_LT(w.dataSize, 400000u);
+        EXPECT_EQ(w.fileSize, 44u + w.dataSize);
+        EXPECT_EQ(w.samples, Slice(samples, 0, w.dataSize / 2));
     }
 }

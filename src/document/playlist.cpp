@@ -1,6 +1,7 @@
 #include "document/playlist.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -47,13 +48,19 @@ bool WriteFully(int fd, const uint8_t* p, size_t n) {
 
 PlaylistRead ReadPlaylistFile(const std::string& path, std::vector<PlaylistEntry>& entries) {
     entries.clear();
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // Non-blocking for the open, and only a regular file: a FIFO under the
+    // list's name would otherwise hold the open (and a directory the read) for ever.
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) return PlaylistRead::CannotOpen;
     struct Closer {
         int fd;
         ~Closer() { ::close(fd); }
     } closer{fd};
-    const uint64_t length = platform::FileSize(path).value_or(0);
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return PlaylistRead::CannotOpen;
+    if (int fl = ::fcntl(fd, F_GETFL); fl < 0 || ::fcntl(fd, F_SETFL, fl & ~O_NONBLOCK) < 0)
+        return PlaylistRead::CannotOpen;
+    const uint64_t length = static_cast<uint64_t>(st.st_size);
     uint8_t header[kPlaylistHeaderBytes];
     size_t got = 0;
     if (length < kPlaylistEntryBytes || !ReadFully(fd, header, sizeof header, got) || got != sizeof header)

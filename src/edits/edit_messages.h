@@ -24,7 +24,7 @@ enum EditMessage : int {
     kMsgCrossfadeFormatsDiffer,
     kMsgNoPreviewOutput,
     kMsgReverseNoMemory,
-    kMsgReverseOntoItself,
+    kMsgOntoItself,  // any edit whose source is its destination
     kMsgGainSizeMismatch,
     kMsgGainAccessError,
     kMsgInterpolateReadError,

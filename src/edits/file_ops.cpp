@@ -308,6 +308,8 @@ EditResult WaveCopyRange(Prompter& prompter, const std::string& src, const std::
     EditScope scope;
     auto buf = Allocate(kEditTransferBytes);
     if (!buf) return Fail(prompter, kMsgCopyNoMemory);
+    // The copy would read what it has already overwritten.
+    if (platform::SameFile(src, dst)) return Fail(prompter, kMsgOntoItself);
     WaveFile in;
     if (int rc = OpenDirect(src, in, WaveAccess::Read); rc != kWaveOk) return OpenFailed(prompter, rc);
     return TransferRange(prompter, in, dst, srcStart, srcEnd, dstStart, dstEnd, buf.get(),
@@ -415,6 +417,8 @@ bool RestoreTarget(const std::string& target, uint32_t position, const std::stri
 EditResult WaveInsertFile(Prompter& prompter, const std::string& target, uint32_t position,
                           const std::string& inserted) {
     EditScope scope;
+    // The file's own tail would be inserted after part of it had moved.
+    if (platform::SameFile(target, inserted)) return Fail(prompter, kMsgOntoItself);
     uint32_t targetBytes = 0, insertedBytes = 0, targetRate = 0, insertedRate = 0;
     int targetChannels = 0, insertedChannels = 0;
     // GetWaveInfo reports what it cannot read.
@@ -475,6 +479,7 @@ EditResult WaveMixInto(Prompter& prompter, const std::string& src, const std::st
     EditScope scope;
     auto sbuf = Allocate(kEditTransferBytes), dbuf = Allocate(kEditTransferBytes);
     if (!sbuf || !dbuf) return Fail(prompter, kMsgMixNoMemory);
+    if (platform::SameFile(src, dst)) return Fail(prompter, kMsgOntoItself);
     WaveFile in;
     if (int rc = OpenDirect(src, in, WaveAccess::Read); rc != kWaveOk) return OpenFailed(prompter, rc);
     if (FormatDiffers(dst, in.format)) return Fail(prompter, kMsgMixFormatsDiffer);
@@ -668,6 +673,8 @@ EditResult WaveCrossfade(Prompter& prompter, const std::string& src, const std::
     constexpr size_t kBlock = 8192;
     auto sbuf = Allocate(kBlock), dbuf = Allocate(kBlock);
     if (!sbuf || !dbuf) return Fail(prompter, kMsgCrossfadeNoMemory);
+    // A preview only reads; writing would blend in samples already blended.
+    if (!preview && platform::SameFile(src, dst)) return Fail(prompter, kMsgOntoItself);
 
     WaveFile in;
     Destination out;
@@ -732,7 +739,7 @@ EditResult WaveReverseCopy(Prompter& prompter, const std::string& src, const std
     if (!buf || !spare) return Fail(prompter, kMsgReverseNoMemory);
     // Reading backwards while writing forwards over the same file would eat
     // the data still to be read.
-    if (platform::SameFile(src, dst)) return Fail(prompter, kMsgReverseOntoItself);
+    if (platform::SameFile(src, dst)) return Fail(prompter, kMsgOntoItself);
     WaveFile in;
     if (int rc = OpenDirect(src, in, WaveAccess::Read); rc != kWaveOk) return OpenFailed(prompter, rc);
     Destination out;

@@ -134,6 +134,41 @@ TEST_F(EditFailures, EveryRefusalIsReportedOnce) {
              return WaveReverseCopy(t.prompter, t.File("mono"), t.File("link"), 0, 0, 0);
          },
          text("The destination file is the source file. Choose another destination file.")},
+        // An edit that reads and writes one file would read what it has already written.
+        {"copy onto the source itself",
+         [](EditFailures& t) { return WaveCopyRange(t.prompter, t.File("mono"), t.File("mono"), 0, 400, 200, 0); },
+         text("The destination file is the source file. Choose another destination file.")},
+        {"copy onto the source through a hard link",
+         [](EditFailures& t) {
+             std::filesystem::create_hard_link(t.File("mono"), t.File("hard1"));
+             return WaveCopyRange(t.prompter, t.File("hard1"), t.File("mono"), 0, 400, 200, 0);
+         },
+         text("The destination file is the source file. Choose another destination file.")},
+        {"insert a file into itself",
+         [](EditFailures& t) { return WaveInsertFile(t.prompter, t.File("mono"), 100, t.File("mono")); },
+         text("The destination file is the source file. Choose another destination file.")},
+        {"insert a file into itself through a link",
+         [](EditFailures& t) {
+             std::filesystem::create_symlink(t.File("stereo"), t.File("link2"));
+             return WaveInsertFile(t.prompter, t.File("link2"), 0, t.File("stereo"));
+         },
+         text("The destination file is the source file. Choose another destination file.")},
+        {"mix a file into itself",
+         [](EditFailures& t) { return WaveMixInto(t.prompter, t.File("mono"), t.File("mono"), 0, 0, 8, 0, 50, 50); },
+         text("The destination file is the source file. Choose another destination file.")},
+        {"mix a file into itself through a hard link",
+         [](EditFailures& t) {
+             std::filesystem::create_hard_link(t.File("mono2"), t.File("hard2"));
+             return WaveMixInto(t.prompter, t.File("mono2"), t.File("hard2"), 0, 0, 0, 0, 50, 50);
+         },
+         text("The destination file is the source file. Choose another destination file.")},
+        {"crossfade a file into itself through a link",
+         [](EditFailures& t) {
+             std::filesystem::create_symlink(t.File("mono"), t.File("link3"));
+             return WaveCrossfade(t.prompter, t.File("mono"), t.File("link3"), 0, 200, 100, 0, 0, 100, 100, 0,
+                                  kFadeLinear, false, nullptr);
+         },
+         text("The destination file is the source file. Choose another destination file.")},
         {"gain with the end before the start",
          [](EditFailures& t) { return WaveGainRange(t.prompter, t.File("mono"), 8, 4, 2, 2, kGainLinear, 0, 0); },
          text("Array size does not match file size")},

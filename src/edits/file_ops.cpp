@@ -769,11 +769,12 @@ EditResult WaveReverseCopy(Prompter& prompter, const std::string& src, const std
             out.Abandon();
             return Fail(prompter, kMsgCannotReadSource);
         }
-        // Reversing 16-bit values also swaps the channels of a stereo frame.
+        // Whole frames are reversed, so a stereo file keeps left on the left.
         const uint8_t* from = buf.get();
         uint8_t* to = spare.get();
-        const size_t values = n / 2;
-        for (size_t k = 0; k < values; ++k) std::memcpy(to + 2 * k, from + 2 * (values - 1 - k), 2);
+        const size_t frame = FrameBytes(in.format);
+        const size_t frames = n / frame;
+        for (size_t k = 0; k < frames; ++k) std::memcpy(to + frame * k, from + frame * (frames - 1 - k), frame);
         if (!WriteAt(out.file, dstStart + written, to, n)) {
             out.Abandon();
             return WriteFailed(prompter, dst);

@@ -385,10 +385,20 @@ TEST_F(FileOps, CrossfadePastTheDestinationsEndAndFormatErrors) {
 // --- reverse ----------------------------------------------------------------
 
 TEST_F(FileOps, ReverseCopy) {
-    // Stereo (L1 R1)(L2 R2) becomes (R2 L2)(R1 L1).
+    // Frames are reversed, the channels stay where they are: (L1 R1)(L2 R2) becomes (L2 R2)(L1 R1).
     WriteWave(dir.File("s.wav"), 2, 8000, {1, 2, 3, 4});
     ASSERT_EQ(1, WaveReverseCopy(prompter, dir.File("s.wav"), dir.File("r.wav"), 0, 0, 0));
-    EXPECT_EQ((std::vector<int16_t>{4, 3, 2, 1}), Samples(dir.File("r.wav")));
+    EXPECT_EQ((std::vector<int16_t>{3, 4, 1, 2}), Samples(dir.File("r.wav")));
+    // Stereo over more than one transfer, from an inner range.
+    auto wide = test::Noise(2 * 300001, 12);
+    WriteWave(dir.File("ws.wav"), 2, 8000, wide);
+    ASSERT_EQ(1, WaveReverseCopy(prompter, dir.File("ws.wav"), dir.File("wr.wav"), 8, 4 * 300000, 0));
+    std::vector<int16_t> frames;
+    for (size_t f = 300000; f-- > 2;) {
+        frames.push_back(wide[2 * f]);
+        frames.push_back(wide[2 * f + 1]);
+    }
+    EXPECT_EQ(frames, Samples(dir.File("wr.wav")));
 
     // Longer than one transfer, into an existing shorter destination at the same position.
     auto big = test::Noise(700001, 11);  // mono, more than one 1 MiB block

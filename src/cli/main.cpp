@@ -1,4 +1,5 @@
 // korvi-batch: the engine and kernels from the command line.
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -10,6 +11,7 @@
 #include "cli/batch_operations.h"
 #include "cli/edit_commands.h"
 #include "cli/restoration_commands.h"
+#include "commands/edit_commands.h"
 #include "operations/operation_table.h"
 #include "engine/run_filter.h"
 #include "platform/event_loop.h"
@@ -226,6 +228,22 @@ int CmdApply(int argc, char** argv) {
         wavefile::ReportWaveFileError(prompter, sourceRc);
         std::fprintf(stderr, "result=%d\n", engine::kRunSourceFailed);
         return engine::kRunSourceFailed;
+    }
+    // The range follows the edits' rule: an END of 0 is the end of the data,
+    // and an empty or backwards range is refused before anything is written.
+    if (prepared.sourceIsRead) {
+        const int64_t end = request.end == 0 ? source.dataBytes : std::min<int64_t>(request.end, source.dataBytes);
+        std::string refusal;
+        if (source.dataBytes == 0)
+            refusal = positional[0] + " holds no samples. Nothing was written.";
+        else if (end <= request.start)
+            refusal = "The range " + std::to_string(request.start) + " to " + std::to_string(end) + " of " +
+                      positional[0] + " is empty or backwards. Nothing was written.";
+        if (!refusal.empty()) {
+            prompter.Message(refusal, commands::kAppCaption, platform::Icon::Warning);
+            std::fprintf(stderr, "result=%d\n", engine::kRunRefused);
+            return engine::kRunRefused;
+        }
     }
     request.type = prepared.type;
     request.channelMode = prepared.channelMode >= 0 ? prepared.channelMode : (source.channels == 2 ? 3 : 0);

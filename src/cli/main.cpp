@@ -236,7 +236,7 @@ int CmdApply(int argc, char** argv) {
         std::string refusal;
         if (source.dataBytes == 0)
             refusal = positional[0] + " holds no samples. Nothing was written.";
-        else if (end <= request.start)
+        else if (end <= request.start && request.start < source.dataBytes)  // a start past the end: the seek says so
             refusal = "The range " + std::to_string(request.start) + " to " + std::to_string(end) + " of " +
                       positional[0] + " is empty or backwards. Nothing was written.";
         if (!refusal.empty()) {

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -151,7 +152,11 @@ int CmdApply(int argc, char** argv) {
         } else if (a == "--presets-file") {
             const char* v = needValue("--presets-file");
             if (!v) return 2;
-            options.presetsFile = v;
+            // A relative name means here, as on any command line (the settings
+            // layer would otherwise look for it in the home directory).
+            std::error_code ec;
+            const auto full = std::filesystem::absolute(v, ec);
+            options.presetsFile = ec ? std::string(v) : full.string();
         } else if (a == "--start" || a == "--end") {
             const char* v = needValue(a.c_str());
             int64_t n;

@@ -99,3 +99,29 @@ TEST(KorviBatch, LauncherKeepsQuotesAndSpacesInPaths) {
     EXPECT_EQ(test::RunBatch("info " + test::ShellQuote(odd + "/s.wav"), odd, out), 0) << out;
     EXPECT_EQ(out, "channels=1 rate=8000 bytes=16000 ms=1000\n");
 }
+
+namespace korvi {
+namespace {
+
+// A relative presets file is the one in the working directory.
+TEST(KorviBatch, RelativePresetsFileIsFoundInTheWorkingDirectory) {
+    test::TempDir dir;
+    test::WriteWave(dir.File("s.wav"), 1, 44100, test::Noise(3000, 8));
+    const std::string text = "[ReverbSetSet]\nDry=0,55,1,0,50,0,0,0,0,0,0\n";
+    test::WriteAll(dir.File("p.ini"), std::vector<uint8_t>(text.begin(), text.end()));
+    test::BatchSetting setting;
+    setting.workDir = setting.configDir = dir.Path();
+    std::string out;
+    ASSERT_EQ(test::RunBatch("apply reverb --presets-file p.ini --preset Dry s.wav rel.wav", setting, &out), 0) << out;
+    ASSERT_EQ(test::RunBatch("apply reverb --presets-file " + dir.File("p.ini") + " --preset Dry s.wav abs.wav", setting,
+                             &out),
+              0)
+        << out;
+    const auto rel = test::ParseWave(dir.File("rel.wav"));
+    ASSERT_TRUE(rel.ok);
+    EXPECT_EQ(rel.samples.size(), 3000u);
+    EXPECT_EQ(rel.samples, test::ParseWave(dir.File("abs.wav")).samples);
+}
+
+}  // namespace
+}  // namespace korvi

@@ -426,6 +426,9 @@ EditResult WaveInsertFile(Prompter& prompter, const std::string& target, uint32_
     if (GetWaveInfo(&prompter, inserted, insertedBytes, insertedChannels, insertedRate) != kWaveOk)
         return kEditFailed;
     if (position > targetBytes) return Fail(prompter, kMsgSeekMismatch);
+    // Found out now, a target that cannot be written is still untouched: later
+    // the put-back would fail too and the message would call it damaged.
+    if (!platform::IsWritable(target)) return WriteFailed(prompter, target);
     // Checked before anything is written: a mismatch found by the copy itself
     // would come after the target's tail had already been overwritten.
     if (targetChannels != insertedChannels || targetRate != insertedRate) {

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <functional>
+#include <memory>
 
 #include "edits/file_ops.h"
 #include "engine/run_state.h"
@@ -279,6 +280,30 @@ void CancelAtPump(platform::EventLoop& loop, int pump) {
 
 // An edit that was running when a block stopped being readable: a
 // destination that shrinks under a crossfade is a read failure, not silence.
+// A target that cannot be written is reported as such, not as damaged, and
+// stays as it was with no tail copy left behind.
+TEST_F(EditFailures, InsertIntoAReadOnlyFileSaysItCannotBeWritten) {
+    std::string target = File("mono");
+    std::unique_ptr<test::TmpfsMount> disk;
+    if (::geteuid() == 0) {
+        // Permissions do not stop root: a read-only file system does.
+        disk = std::make_unique<test::TmpfsMount>(dir.File("ro"), 1 << 20);
+        if (!disk->Mounted()) GTEST_SKIP() << "cannot mount a tmpfs here";
+        target = disk->File("t.wav");
+        WriteWave(target, 1, 8000, test::Ramp(400));
+        ASSERT_EQ(::mount(nullptr, dir.File("ro").c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr), 0);
+    } else {
+        std::filesystem::permissions(target, std::filesystem::perms::owner_read);
+    }
+    const auto before = test::ReadAll(target);
+    EXPECT_EQ(kEditFailed, WaveInsertFile(prompter, target, 100, File("mono2")));
+    const auto m = prompter.Messages();
+    ASSERT_EQ(1u, m.size());
+    EXPECT_EQ(WriteError(target), m[0].text);
+    EXPECT_EQ(before, test::ReadAll(target));
+    EXPECT_TRUE(std::filesystem::is_empty(dir.File("tmp")));
+}
+
 TEST_F(EditFailures, CrossfadeReportsADestinationThatCannotBeRead) {
     WriteWave(File("src"), 1, 8000, test::Noise(12000, 5));  // three blocks of 8192 bytes
     WriteWave(File("dst"), 1, 8000, test::Noise(12000, 6));

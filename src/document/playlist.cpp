@@ -82,7 +82,7 @@ PlaylistRead ReadPlaylistFile(const std::string& path, std::vector<PlaylistEntry
     return PlaylistRead::Ok;
 }
 
-bool WritePlaylistFile(const std::string& path, const std::vector<PlaylistEntry>& entries, const std::tm& when) {
+PlaylistWrite WritePlaylistFile(const std::string& path, const std::vector<PlaylistEntry>& entries, const std::tm& when) {
     std::vector<uint8_t> bytes(kPlaylistHeaderBytes + kPlaylistEntryBytes * entries.size(), 0);
     std::memcpy(bytes.data(), kPlaylistMagic, std::strlen(kPlaylistMagic));
     char text[32];
@@ -101,14 +101,14 @@ bool WritePlaylistFile(const std::string& path, const std::vector<PlaylistEntry>
     // Written beside the list and moved over it, so a failed save keeps the old list.
     const std::string temp = path + ".new";
     int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0) return false;
+    if (fd < 0) return PlaylistWrite::CannotOpen;
     bool ok = WriteFully(fd, bytes.data(), bytes.size()) && ::fsync(fd) == 0;
     ok = (::close(fd) == 0) && ok;
     if (!ok || std::rename(temp.c_str(), path.c_str()) != 0) {
         ::unlink(temp.c_str());
-        return false;
+        return PlaylistWrite::CannotWrite;
     }
-    return true;
+    return PlaylistWrite::Ok;
 }
 
 std::string PlaylistTimeLabel(int64_t totalMs) {
@@ -198,8 +198,15 @@ bool PlaylistEditor::Save() {
     std::time_t now = std::time(nullptr);
     std::tm local{};
     localtime_r(&now, &local);
-    if (!WritePlaylistFile(listPath_, entries_, local)) {
+    switch (WritePlaylistFile(listPath_, entries_, local)) {
+    case PlaylistWrite::Ok: break;
+    case PlaylistWrite::CannotOpen:
         prompter_.Message("Error Opening the file", "Playlist error", platform::Icon::Warning);
+        return false;
+    case PlaylistWrite::CannotWrite:
+        prompter_.Message("The play list could not be written to " + listPath_ +
+                              ". The disk may be full. The list on disk was kept as it was.",
+                          "Playlist error", platform::Icon::Warning);
         return false;
     }
     modified_ = false;

@@ -28,9 +28,10 @@ enum class PlaylistRead { Ok, CannotOpen, BadFormat };
 // Reads a list file: at least one entry's length and the magic text, then
 // (length / 524) entries until one comes up short.
 [[nodiscard]] PlaylistRead ReadPlaylistFile(const std::string& path, std::vector<PlaylistEntry>& entries);
+enum class PlaylistWrite { Ok, CannotOpen, CannotWrite };
 // Writes the header (stamped with `when`) and the entries. The old file is
 // replaced only once the new one is complete.
-[[nodiscard]] bool WritePlaylistFile(const std::string& path, const std::vector<PlaylistEntry>& entries,
+[[nodiscard]] PlaylistWrite WritePlaylistFile(const std::string& path, const std::vector<PlaylistEntry>& entries,
                                      const std::tm& when);
 
 // "%02d:%05.3f": minutes, then seconds with milliseconds.

@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 
 #include "platform/file_system.h"
 #include "platform/prompter.h"
 #include "support/test_support.h"
+#include "support/tmpfs_mount.h"
 
 namespace korvi::document {
 namespace {
@@ -43,7 +45,7 @@ TEST(PlaylistFile, LayoutAndRoundTrip) {
     when.tm_min = 5;
     when.tm_sec = 9;
     std::vector<PlaylistEntry> entries = {{"/music/a side.wav", 176400, 1000}, {"/b.wav", 4, 0}};
-    ASSERT_TRUE(WritePlaylistFile(dir.File("l.wls"), entries, when));
+    ASSERT_EQ(PlaylistWrite::Ok, WritePlaylistFile(dir.File("l.wls"), entries, when));
     auto b = test::ReadAll(dir.File("l.wls"));
     ASSERT_EQ(192u + 2 * 524u, b.size());
     EXPECT_EQ(std::string("Mirel WaveList Ver 1.00 1997") + std::string(4, '\0'), Field(b, 0, 32));
@@ -65,7 +67,7 @@ TEST(PlaylistFile, LayoutAndRoundTrip) {
     EXPECT_EQ("/b.wav", back[1].path);
 
     // An empty list is the header alone.
-    ASSERT_TRUE(WritePlaylistFile(dir.File("empty.wls"), {}, when));
+    ASSERT_EQ(PlaylistWrite::Ok, WritePlaylistFile(dir.File("empty.wls"), {}, when));
     EXPECT_EQ(192u, test::ReadAll(dir.File("empty.wls")).size());
 }
 
@@ -177,6 +179,31 @@ TEST(PlaylistEditor, Messages) {
     EXPECT_EQ("Playlist error", p.Messages().back().caption);
     EXPECT_FALSE(ed.Load(dir.File("missing.wls")));
     EXPECT_EQ("Error Opening the file", p.Messages().back().text);
+}
+
+
+// A save that runs out of room says so (not that the file could not be
+// opened), keeps the old list byte for byte and leaves nothing beside it.
+TEST(PlaylistEditor, SaveOnAFullDiskKeepsTheOldList) {
+    test::TempDir dir;
+    test::TmpfsMount disk(dir.File("small"), 256 * 1024);
+    if (!disk.Mounted()) GTEST_SKIP() << "cannot mount a size-limited tmpfs here (needs root)";
+    platform::ScriptedPrompter p;
+    PlaylistEditor ed(p);
+    test::WriteWave(dir.File("a.wav"), 1, 8000, test::Ramp(800));
+    ed.AddFiles({dir.File("a.wav")});
+    ed.SetListPath(disk.File("l.wls"));
+    ASSERT_TRUE(ed.Save());
+    const auto before = test::ReadAll(disk.File("l.wls"));
+    ed.AddFiles(std::vector<std::string>(100, dir.File("a.wav")));  // about 52 kB
+    ASSERT_TRUE(disk.LeaveFree(8 * 1024));
+    EXPECT_FALSE(ed.Save());
+    ASSERT_FALSE(p.Messages().empty());
+    EXPECT_EQ("The play list could not be written to " + disk.File("l.wls") +
+                  ". The disk may be full. The list on disk was kept as it was.",
+              p.Messages().back().text);
+    EXPECT_EQ(before, test::ReadAll(disk.File("l.wls")));
+    EXPECT_FALSE(std::filesystem::exists(disk.File("l.wls.new")));
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 // korvi-batch: the engine and kernels from the command line.
 #include <algorithm>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -286,6 +287,9 @@ int main(int argc, char** argv) {
         Usage();
         return argc < 2 ? 2 : 0;
     }
+    // Under a file-size limit a write past it must fail like a full disk and
+    // be reported, not end the process in silence.
+    std::signal(SIGXFSZ, SIG_IGN);
     operations::RegisterProgramOperations();
     std::string cmd = argv[1];
     if (cmd == "info") return CmdInfo(argc - 2, argv + 2);

@@ -123,5 +123,40 @@ TEST(KorviBatch, RelativePresetsFileIsFoundInTheWorkingDirectory) {
     EXPECT_EQ(rel.samples, test::ParseWave(dir.File("abs.wav")).samples);
 }
 
+
+// Under a file-size limit a write past it fails like a full disk: reported,
+// with a failure code, and the file left with sizes that match its length.
+TEST(KorviBatch, FileSizeLimitIsAFailedWriteNotASignal) {
+    test::TempDir dir;
+    test::WriteWave(dir.File("s.wav"), 2, 44100, test::Noise(2 * 150000, 4));  // 600 kB
+    test::WriteWave(dir.File("sync.wav"), 2, 44100, test::Noise(2 * 20000, 5));  // 80 kB
+    test::BatchSetting setting;
+    setting.workDir = setting.configDir = setting.cacheDir = dir.Path();
+    setting.fileLimit = "101";  // 103424 bytes: not a whole buffer
+    struct Case {
+        const char* args;
+        const char* file;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"apply passthrough s.wav new.wav", "new.wav", "Korvi32: Cannot write output WAVE file\nresult=8\n"},
+        {"apply passthrough --sync --yes --start 4000 s.wav sync.wav", "sync.wav",
+         "Korvi32: Cannot write output WAVE file\nresult=8\n"},
+        {"make-waves --length 10 waves.wav", "waves.wav", "Error writing to the wave file"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args);
+        std::string out;
+        const int rc = test::RunBatch(c.args, setting, &out);
+        EXPECT_NE(rc, 0);
+        EXPECT_LT(rc, 128) << "ended by a signal";
+        EXPECT_NE(out.find(c.message), std::string::npos) << out;
+        const auto w = test::ParseWave(dir.File(c.file));
+        ASSERT_TRUE(w.ok);
+        EXPECT_EQ(w.fileSize, w.dataOffset + w.dataSize);
+        EXPECT_EQ(w.fileSize, 8u + w.riffSize);
+    }
+}
+
 }  // namespace
 }  // namespace korvi

@@ -158,5 +158,20 @@ TEST(KorviBatch, FileSizeLimitIsAFailedWriteNotASignal) {
     }
 }
 
+
+// The Ctrl-C watcher ends with the run even when its wake-up write fails.
+TEST(KorviBatch, ExitsWhenTheInterruptWatchCannotBeWoken) {
+    test::TempDir dir;
+    const auto samples = test::Ramp(1000);
+    test::WriteWave(dir.File("s.wav"), 1, 8000, samples);
+    std::string out;
+    const int rc = test::RunCommand("KORVI_CONFIG_DIR='" + dir.Path() + "' LD_PRELOAD='" KORVI_FAIL_WAKE_PRELOAD
+                                    "' timeout 20 " + test::BatchPath() + " apply passthrough " + dir.File("s.wav") +
+                                        " " + dir.File("d.wav") + " </dev/null 2>&1",
+                                    &out);
+    EXPECT_EQ(rc, 0) << out;  // 124: it hung at exit
+    EXPECT_EQ(test::ParseWave(dir.File("d.wav")).samples, samples);
+}
+
 }  // namespace
 }  // namespace korvi

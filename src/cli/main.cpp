@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -282,7 +283,7 @@ int CmdApply(int argc, char** argv) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+static int Dispatch(int argc, char** argv) {
     if (argc < 2 || !std::strcmp(argv[1], "--help") || !std::strcmp(argv[1], "-h")) {
         Usage();
         return argc < 2 ? 2 : 0;
@@ -304,4 +305,17 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "korvi-batch: unknown command '%s'\n", cmd.c_str());
     Usage();
     return 2;
+}
+
+int main(int argc, char** argv) {
+    // Running out of memory stops the command with a message instead of an
+    // abort. The text is a constant: nothing more can be allocated here.
+    try {
+        return Dispatch(argc, argv);
+    } catch (const std::bad_alloc&) {
+        std::fputs("korvi-batch: out of memory. The command was stopped; files it had not yet changed are as they "
+                   "were.\n",
+                   stderr);
+        return 1;
+    }
 }

@@ -173,5 +173,35 @@ TEST(KorviBatch, ExitsWhenTheInterruptWatchCannotBeWoken) {
     EXPECT_EQ(test::ParseWave(dir.File("d.wav")).samples, samples);
 }
 
+
+// Running out of memory stops a command with a message and a failure code, not
+// an abort, and the files it was given are as they were.
+TEST(KorviBatch, OutOfMemoryIsReportedNotAnAbort) {
+    test::TempDir dir;
+    test::WriteWave(dir.File("s.wav"), 1, 8000, test::Ramp(4000));
+    test::WriteWave(dir.File("t.wav"), 1, 8000, test::Ramp(3000, 5));
+    const auto s = test::ReadAll(dir.File("s.wav"));
+    const auto t = test::ReadAll(dir.File("t.wav"));
+    for (const char* above : {"8192", "65536"}) {
+        for (const char* args : {"info s.wav", "apply passthrough s.wav d.wav", "apply lowpass s.wav d.wav",
+                                 "edit copy s.wav 0 0 d.wav", "edit insert t.wav 0 s.wav", "make-waves d.wav"}) {
+            SCOPED_TRACE(std::string(args) + " failing from " + above + " bytes");
+            std::filesystem::remove(dir.File("d.wav"));
+            std::string out;
+            const int rc = test::RunCommand("cd '" + dir.Path() + "' && KORVI_CONFIG_DIR=. XDG_CACHE_HOME=. LD_PRELOAD='" +
+                                                KORVI_FAIL_NEW_PRELOAD "' KORVI_FAIL_NEW_ABOVE=" + above + " " +
+                                                test::BatchPath() + " " + args + " </dev/null 2>&1",
+                                            &out);
+            EXPECT_EQ(rc, 1) << out;
+            EXPECT_NE(out.find("korvi-batch: out of memory. The command was stopped; files it had not yet changed are "
+                               "as they were."),
+                      std::string::npos)
+                << out;
+            EXPECT_EQ(s, test::ReadAll(dir.File("s.wav")));
+            EXPECT_EQ(t, test::ReadAll(dir.File("t.wav")));
+        }
+    }
+}
+
 }  // namespace
 }  // namespace korvi

@@ -1,8 +1,11 @@
 #include "edits/file_ops.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -134,20 +137,98 @@ bool WriteGrownSizes(WaveFile& f, uint64_t dataBytes) {
     return true;
 }
 
+// The bytes of an existing destination that an edit is about to overwrite,
+// kept in a temporary file so that a failed edit can put them back. The file
+// goes when the snapshot does.
+class OverwriteSnapshot {
+public:
+    OverwriteSnapshot() = default;
+    OverwriteSnapshot(const OverwriteSnapshot&) = delete;
+    OverwriteSnapshot& operator=(const OverwriteSnapshot&) = delete;
+    ~OverwriteSnapshot() {
+        if (fd_ >= 0) ::close(fd_);
+        if (!path_.empty()) platform::DeleteFile(path_);
+    }
+    // Copies [from, to) of f's data aside. False when that failed (the
+    // snapshot then holds nothing and the edit must not start).
+    bool Save(Prompter& prompter, WaveFile& f, uint64_t from, uint64_t to, uint8_t* buf, size_t bufBytes) {
+        from_ = from;
+        bytes_ = to > from ? to - from : 0;
+        if (bytes_ == 0) return true;
+        path_ = platform::MakeTempName(prompter);
+        if (path_.empty()) return false;
+        fd_ = ::open(path_.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        if (fd_ < 0) return false;
+        for (uint64_t done = 0; done < bytes_;) {
+            const size_t n = static_cast<size_t>(std::min<uint64_t>(bufBytes, bytes_ - done));
+            if (!ReadAt(f, from_ + done, buf, n) || !PutAt(done, buf, n)) return false;
+            done += n;
+        }
+        // On disk before the first byte of the destination changes.
+        return ::fsync(fd_) == 0;
+    }
+    // Writes the saved bytes back where they came from.
+    bool Restore(WaveFile& f) {
+        if (bytes_ == 0) return true;
+        std::vector<uint8_t> buf(std::min<uint64_t>(bytes_, kEditTransferBytes));
+        for (uint64_t done = 0; done < bytes_;) {
+            const size_t n = static_cast<size_t>(std::min<uint64_t>(buf.size(), bytes_ - done));
+            if (::pread(fd_, buf.data(), n, static_cast<off_t>(done)) != static_cast<ssize_t>(n)) return false;
+            if (!WriteAt(f, from_ + done, buf.data(), n)) return false;
+            done += n;
+        }
+        return true;
+    }
+
+private:
+    bool PutAt(uint64_t at, const uint8_t* data, size_t n) {
+        while (n > 0) {
+            const ssize_t w = ::pwrite(fd_, data, n, static_cast<off_t>(at));
+            if (w < 0 && errno == EINTR) continue;
+            if (w <= 0) return false;
+            data += w;
+            at += static_cast<uint64_t>(w);
+            n -= static_cast<size_t>(w);
+        }
+        return true;
+    }
+    std::string path_;
+    int fd_ = -1;
+    uint64_t from_ = 0, bytes_ = 0;
+};
+
 // A destination opened for writing by one of the edits, with what it looked
-// like before, so that a failed edit can take back what it added.
+// like before, so that a failed edit can take back what it did.
 struct Destination {
     WaveFile file;
     std::string path;
     bool created = false;
     uint64_t originalLength = 0;
     uint32_t originalData = 0;
+    // The size fields as they were on disk, and the samples about to be overwritten.
+    uint8_t originalSizes[8] = {};
+    bool haveSizes = false;
+    OverwriteSnapshot overwritten;
 
-    // A file this edit created goes again; an existing one loses what was
-    // appended past its old end (its header never described those bytes).
-    // Best effort: the edit is failing and says so; bytes that stay past the
-    // old end are outside the data the header describes.
+    // Saves what the edit will overwrite in [from, to) of the existing data.
+    bool SaveOverwritten(Prompter& prompter, uint64_t from, uint64_t to, uint8_t* buf, size_t bufBytes) {
+        if (created) return true;
+        to = std::min<uint64_t>(to, originalData);
+        return overwritten.Save(prompter, file, from, to, buf, bufBytes);
+    }
+
+    // A file this edit created goes again; an existing one gets back the
+    // samples it had, its size fields, and loses what was appended past its
+    // old end. Best effort: the edit is failing and says so.
     void Abandon() {
+        if (!created && file.IsOpen()) {
+            (void)overwritten.Restore(file);
+            if (haveSizes) {
+                (void)(file.io->Seek(4, SEEK_SET) >= 0 && file.io->Write(originalSizes, 4) == 4);
+                (void)(file.io->Seek(static_cast<int64_t>(file.data.dwDataOffset - 4), SEEK_SET) >= 0 &&
+                       file.io->Write(originalSizes + 4, 4) == 4);
+            }
+        }
         (void)file.Close();
         if (created) {
             platform::DeleteFile(path);
@@ -169,6 +250,13 @@ int OpenDestination(const std::string& path, const PcmWaveFormat& format, Destin
         return rc;
     }
     d.originalData = d.file.data.cksize;
+    if (!d.created) {
+        const int64_t back = d.file.io->Tell();
+        d.haveSizes = d.file.io->Seek(4, SEEK_SET) >= 0 && d.file.io->Read(d.originalSizes, 4) == 4 &&
+                      d.file.io->Seek(static_cast<int64_t>(d.file.data.dwDataOffset - 4), SEEK_SET) >= 0 &&
+                      d.file.io->Read(d.originalSizes + 4, 4) == 4;
+        if (d.file.io->Seek(back, SEEK_SET) < 0) return kWaveCannotWrite;
+    }
     return kWaveOk;
 }
 
@@ -280,6 +368,11 @@ EditResult TransferRange(Prompter& prompter, WaveFile& in, const std::string& ds
         length = std::min<uint64_t>(length, dstEnd > dstStart ? dstEnd - dstStart : 0);
     }
     const uint64_t oldData = out.file.data.cksize;
+    if (!out.SaveOverwritten(prompter, dstStart, static_cast<uint64_t>(dstStart) + length, fillBuffer,
+                             kEditTransferBytes)) {
+        out.Abandon();
+        return WriteFailed(prompter, dst);
+    }
     if (dstStart > oldData && !ZeroFill(out.file, oldData, dstStart, fillBuffer, kEditTransferBytes)) {
         out.Abandon();
         return WriteFailed(prompter, dst);
@@ -755,6 +848,11 @@ EditResult WaveReverseCopy(Prompter& prompter, const std::string& src, const std
             return WriteFailed(prompter, dst);
         }
         return out.file.Close() == 0 ? kEditOk : WriteFailed(prompter, dst);
+    }
+    if (!out.SaveOverwritten(prompter, dstStart, static_cast<uint64_t>(dstStart) + (r.end - r.start), spare.get(),
+                             kEditTransferBytes)) {
+        out.Abandon();
+        return WriteFailed(prompter, dst);
     }
     if (dstStart > oldData && !ZeroFill(out.file, oldData, dstStart, spare.get(), kEditTransferBytes)) {
         out.Abandon();

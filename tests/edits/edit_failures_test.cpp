@@ -251,6 +251,13 @@ TEST_F(EditFailures, FullDiskUnderGrowingEdits) {
          [&](const std::string& d) { return WaveReverseCopy(prompter, big, d, 0, 0, 0); }},
         {"reverse past the end", disk.File("d.wav"),
          [&](const std::string& d) { return WaveReverseCopy(prompter, big, d, 0, 0, 2000); }},
+        // Over the existing samples first: those must come back too.
+        {"copy over the data and on past the end", disk.File("d.wav"),
+         [&](const std::string& d) { return WaveCopyRange(prompter, big, d, 0, 0, 400, 0); }},
+        {"mix over the data and on past the end", disk.File("d.wav"),
+         [&](const std::string& d) { return WaveMixInto(prompter, big, d, 0, 0, 0, 0, 50, 50); }},
+        {"reverse over the data and on past the end", disk.File("d.wav"),
+         [&](const std::string& d) { return WaveReverseCopy(prompter, big, d, 0, 0, 2); }},
         {"crossfade past the end", disk.File("d.wav"),
          [&](const std::string& d) {
              return WaveCrossfade(prompter, big, d, 0, 0, 2000, 0, 0, 100, 100, 0, kFadeLinear, false, nullptr);
@@ -264,6 +271,7 @@ TEST_F(EditFailures, FullDiskUnderGrowingEdits) {
         EXPECT_EQ(WriteError(c.dst), prompter.Messages()[0].text);
         EXPECT_EQ(before, test::ReadAll(disk.File("d.wav")));
         EXPECT_FALSE(std::filesystem::exists(disk.File("n.wav")));
+        EXPECT_TRUE(std::filesystem::is_empty(dir.File("tmp")));
     }
 }
 

@@ -68,6 +68,7 @@ PlaylistRead ReadPlaylistFile(const std::string& path, std::vector<PlaylistEntry
     const size_t magicLength = std::strlen(kPlaylistMagic);
     if (std::memcmp(header, kPlaylistMagic, magicLength + 1) != 0) return PlaylistRead::BadFormat;
     const uint64_t count = length / kPlaylistEntryBytes;
+    if (count > kMaxPlaylistEntries) return PlaylistRead::TooLarge;
     uint8_t raw[kPlaylistEntryBytes];
     for (uint64_t i = 0; i < count; ++i) {
         if (!ReadFully(fd, raw, sizeof raw, got) || got != sizeof raw) break;
@@ -143,6 +144,12 @@ bool PlaylistEditor::Load(const std::string& path) {
         return false;
     case PlaylistRead::BadFormat:
         prompter_.Message("Incorrect type, or corrupt file", "Open error", platform::Icon::Warning);
+        entries_.clear();
+        break;
+    case PlaylistRead::TooLarge:
+        prompter_.Message("The play list " + path + " holds more than " + std::to_string(kMaxPlaylistEntries) +
+                              " entries and was not opened.",
+                          "Open error", platform::Icon::Warning);
         entries_.clear();
         break;
     case PlaylistRead::Ok: entries_ = std::move(loaded); break;

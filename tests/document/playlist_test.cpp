@@ -206,5 +206,35 @@ TEST(PlaylistEditor, SaveOnAFullDiskKeepsTheOldList) {
     EXPECT_FALSE(std::filesystem::exists(disk.File("l.wls.new")));
 }
 
+
+// A list file is bounded: a huge one (here 2 GB, sparse, with a valid start)
+// is refused at once with a message instead of being read entry by entry.
+TEST(PlaylistFile, AListOfMoreThanTheLimitIsRefusedUnread) {
+    test::TempDir dir;
+    auto bytes = Header();
+    AppendEntry(bytes, "/x.wav", 8, 3);
+    test::WriteAll(dir.File("at.wls"), bytes);
+    std::filesystem::resize_file(dir.File("at.wls"), kMaxPlaylistEntries * 524 + 523);
+    std::vector<PlaylistEntry> entries;
+    ASSERT_EQ(PlaylistRead::Ok, ReadPlaylistFile(dir.File("at.wls"), entries));
+    EXPECT_EQ(kMaxPlaylistEntries, entries.size());
+    EXPECT_EQ("/x.wav", entries[0].path);
+
+    for (uint64_t length : {uint64_t{kMaxPlaylistEntries + 1} * 524, uint64_t{2} << 30}) {
+        SCOPED_TRACE(length);
+        test::WriteAll(dir.File("big.wls"), bytes);
+        std::filesystem::resize_file(dir.File("big.wls"), length);
+        EXPECT_EQ(PlaylistRead::TooLarge, ReadPlaylistFile(dir.File("big.wls"), entries));
+        EXPECT_TRUE(entries.empty());
+        platform::ScriptedPrompter p;
+        PlaylistEditor ed(p);
+        EXPECT_TRUE(ed.Load(dir.File("big.wls")));
+        EXPECT_TRUE(ed.Entries().empty());
+        ASSERT_EQ(1u, p.Messages().size());
+        EXPECT_EQ("The play list " + dir.File("big.wls") + " holds more than 10000 entries and was not opened.",
+                  p.Messages()[0].text);
+    }
+}
+
 }  // namespace
 }  // namespace korvi::document

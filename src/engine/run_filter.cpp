@@ -134,6 +134,7 @@ int RunFilter(Services& services, const std::string& sourcePath, const std::stri
     uint32_t end = gStream.rangeEnd;
     bool grows = false;
     uint32_t existingBytes = 0;
+    uint64_t existingLength = 0;
     wavefile::IoInfo io;
 
     if (toFile) {
@@ -144,6 +145,7 @@ int RunFilter(Services& services, const std::string& sourcePath, const std::stri
             return kRunWriteFailed;
         }
         existingBytes = run.destination.data.cksize;
+        existingLength = run.destination.io->Length();
         if (gRun.sync) {
             const uint32_t d = existingBytes;
             uint64_t target = run.destination.data.dwDataOffset;
@@ -216,6 +218,16 @@ int RunFilter(Services& services, const std::string& sourcePath, const std::stri
         }
         if (wavefile::FinishWaveFile(run.destination, grows) != wavefile::kWaveOk) {
             (void)wavefile::SalvageWaveFile(run.destination, existingBytes);
+            run.Message(kRunMsgCannotWriteOutput);
+            return kRunWriteFailed;
+        }
+        // A sync run whose output came out shorter ends the data earlier: the
+        // old samples past the new end go, so the file's length and sizes agree.
+        // Only when the data was the file's last chunk: anything after it stays.
+        const uint64_t oldDataEnd = run.destination.data.dwDataOffset + existingBytes;
+        const uint64_t newDataEnd = run.destination.data.dwDataOffset + run.destination.data.cksize;
+        if (gRun.sync && newDataEnd < oldDataEnd && oldDataEnd >= existingLength &&
+            run.destination.io->Truncate(newDataEnd) != wavefile::kRiffOk) {
             run.Message(kRunMsgCannotWriteOutput);
             return kRunWriteFailed;
         }

@@ -458,6 +458,8 @@ TEST_F(RunFilterTest, TheOperationsEntryDecidesAboutTheDestination) {
         EXPECT_EQ(w.samples, expected);
         EXPECT_EQ(w.dataSize, expected.size() * 2);
         EXPECT_EQ(w.riffSize, 36u + w.dataSize);
+        // No old samples linger past the new end: the length agrees with the sizes.
+        EXPECT_EQ(w.fileSize, 44u + w.dataSize);
     }
 }
 

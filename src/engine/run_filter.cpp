@@ -1,6 +1,7 @@
 #include "engine/run_filter.h"
 
 #include <cstdio>
+#include <filesystem>
 #include <new>
 
 #include "engine/audio_state.h"
@@ -49,6 +50,15 @@ public:
             (void)destination.Close();
         }
         if (source.IsOpen()) (void)source.Close();  // read only: nothing to lose
+        // A run that ended early still puts what it wrote under the name, as
+        // before, unless that would replace a file that was there with a
+        // failed run's output: then the old file stays.
+        if (!partPath.empty()) {
+            if (keepOldOnExit && finalExisted)
+                platform::DeleteFile(partPath);
+            else
+                (void)platform::RenameFile(partPath, finalPath);
+        }
         gRun.keepResidue = 0;
         gRun.busy = 0;
         gRun.services = nullptr;
@@ -59,10 +69,29 @@ public:
     wavefile::WaveFile destination;
     std::unique_ptr<ProgressWindow> progress;
     bool previewOpen = false;
+    // A new or replaced destination is written as partPath beside finalPath
+    // (the file the destination name leads to) and renamed over it at the end,
+    // so a killed run leaves the name with the old file, or none.
+    std::string partPath, finalPath;
+    bool finalExisted = false;
+    bool keepOldOnExit = false;
 
 private:
     Services& services_;
 };
+
+// The file a destination name leads to, through any symbolic links, so the
+// finished file replaces that file and the links keep pointing at it.
+std::string LinkTarget(const std::string& path) {
+    std::error_code ec;
+    auto target = std::filesystem::weakly_canonical(path, ec);
+    return ec ? path : target.string();
+}
+
+std::string PartPathBeside(const std::string& path) {
+    const std::filesystem::path p(path);
+    return (p.parent_path() / ("." + p.filename().string() + ".korvi-part")).string();
+}
 
 }  // namespace
 
@@ -139,10 +168,32 @@ int RunFilter(Services& services, const std::string& sourcePath, const std::stri
 
     if (toFile) {
         int createMode = gRun.sync ? wavefile::kCreateOverwrite : wavefile::kCreateNew;
-        if (wavefile::CreateWaveFile(&services.prompter, destinationPath, destFormat, run.destination, createMode) !=
+        std::string writePath = destinationPath;
+        if (!gRun.sync) {
+            run.finalPath = LinkTarget(destinationPath);
+            // Only a regular file may be replaced: a FIFO, device or directory
+            // under the name is refused, not renamed over.
+            std::error_code ec;
+            const auto type = std::filesystem::status(run.finalPath, ec).type();
+            if (!ec && type != std::filesystem::file_type::regular && type != std::filesystem::file_type::not_found) {
+                run.Message(kRunMsgCannotWriteOutput);
+                return kRunWriteFailed;
+            }
+            run.partPath = PartPathBeside(run.finalPath);
+            run.finalExisted = platform::FileExists(run.finalPath);
+            writePath = run.partPath;
+        }
+        if (wavefile::CreateWaveFile(&services.prompter, writePath, destFormat, run.destination, createMode) !=
             wavefile::kWaveOk) {
+            if (!run.partPath.empty()) platform::DeleteFile(run.partPath);
+            run.partPath.clear();
             run.Message(kRunMsgCannotWriteOutput);
             return kRunWriteFailed;
+        }
+        if (run.finalExisted) {
+            // The new file takes the old one's permissions along with its name.
+            std::error_code ec;
+            std::filesystem::permissions(run.partPath, std::filesystem::status(run.finalPath, ec).permissions(), ec);
         }
         existingBytes = run.destination.data.cksize;
         existingLength = run.destination.io->Length();
@@ -207,10 +258,12 @@ int RunFilter(Services& services, const std::string& sourcePath, const std::stri
         // Salvage is best effort on the way to reporting the failure.
         if (!completed && !gStream.cancel) {
             (void)wavefile::SalvageWaveFile(run.destination, existingBytes);
+            run.keepOldOnExit = true;
             run.Message(kRunMsgCannotWriteOutput);
             return kRunWriteFailed;
         }
         if (readFailed) {
+            run.keepOldOnExit = true;
             // What was written stays, with sizes that match it; the run failed.
             (void)wavefile::FinishWaveFile(run.destination, grows);
             run.Message(kRunMsgCannotReadInput);
@@ -218,6 +271,7 @@ int RunFilter(Services& services, const std::string& sourcePath, const std::stri
         }
         if (wavefile::FinishWaveFile(run.destination, grows) != wavefile::kWaveOk) {
             (void)wavefile::SalvageWaveFile(run.destination, existingBytes);
+            run.keepOldOnExit = true;
             run.Message(kRunMsgCannotWriteOutput);
             return kRunWriteFailed;
         }
@@ -232,8 +286,19 @@ int RunFilter(Services& services, const std::string& sourcePath, const std::stri
             return kRunWriteFailed;
         }
         if (run.destination.Close() != 0) {
+            run.keepOldOnExit = true;
             run.Message(kRunMsgCannotWriteOutput);
             return kRunWriteFailed;
+        }
+        if (!run.partPath.empty()) {
+            // On disk before it takes the name: then the name holds the whole new file.
+            const std::string part = std::move(run.partPath);
+            run.partPath.clear();
+            if (!platform::SyncFile(part) || platform::RenameFile(part, run.finalPath) != platform::RenameResult::Ok) {
+                platform::DeleteFile(part);
+                run.Message(kRunMsgCannotWriteOutput);
+                return kRunWriteFailed;
+            }
         }
         gRun.completed = !gStream.cancel;
     } else if (readFailed) {

@@ -203,5 +203,34 @@ TEST(KorviBatch, OutOfMemoryIsReportedNotAnAbort) {
     }
 }
 
+
+// korvi-batch killed at several moments of a run over an existing file: the
+// name holds the old file or the whole new one (as an uninterrupted run
+// writes it), never a half-written one.
+TEST(KorviBatch, KilledRunLeavesTheOldFileOrTheWholeNewOne) {
+    test::TempDir dir;
+    test::WriteWave(dir.File("s.wav"), 2, 44100, test::Noise(2 * 2500000, 6));  // 10 MB: a run of a few tenths of a second
+    test::WriteWave(dir.File("old.wav"), 2, 44100, test::Ramp(2 * 5000, 1));
+    const auto old = test::ReadAll(dir.File("old.wav"));
+    const std::string run = "cd '" + dir.Path() + "' && KORVI_CONFIG_DIR=. XDG_CACHE_HOME=. ";
+    ASSERT_EQ(test::RunCommand(run + test::BatchPath() + " apply reverb s.wav whole.wav </dev/null >/dev/null 2>&1"), 0);
+    const auto whole = test::ReadAll(dir.File("whole.wav"));
+    int sawOld = 0, sawNew = 0;
+    for (const char* after : {"0.02", "0.05", "0.1", "0.15", "0.2", "0.3", "0.5", "20"}) {
+        SCOPED_TRACE(after);
+        test::WriteAll(dir.File("d.wav"), old);
+        (void)test::RunCommand(run + "timeout -s KILL " + after + " " + test::BatchPath() +
+                               " apply reverb --yes s.wav d.wav </dev/null >/dev/null 2>&1");
+        const auto now = test::ReadAll(dir.File("d.wav"));
+        if (now == old) {
+            ++sawOld;
+        } else {
+            ++sawNew;
+            EXPECT_TRUE(now == whole) << "a half-written file of " << now.size() << " bytes";
+        }
+    }
+    EXPECT_GT(sawNew, 0);  // the last run was given time to finish
+}
+
 }  // namespace
 }  // namespace korvi

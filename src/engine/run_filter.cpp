@@ -181,7 +181,11 @@ int RunFilter(Services& services, const std::string& sourcePath, const std::stri
             }
             run.partPath = PartPathBeside(run.finalPath);
             run.finalExisted = platform::FileExists(run.finalPath);
-            writePath = run.partPath;
+            // A folder that takes no new files still lets its files be rewritten in place.
+            if (platform::IsWritable(run.partPath))
+                writePath = run.partPath;
+            else
+                run.partPath.clear();
         }
         if (wavefile::CreateWaveFile(&services.prompter, writePath, destFormat, run.destination, createMode) !=
             wavefile::kWaveOk) {
@@ -299,6 +303,9 @@ int RunFilter(Services& services, const std::string& sourcePath, const std::stri
                 run.Message(kRunMsgCannotWriteOutput);
                 return kRunWriteFailed;
             }
+            // The new name on disk too. Best effort: the file is complete under
+            // it either way; only a power cut right now could bring back the old one.
+            (void)platform::SyncFile(std::filesystem::path(run.finalPath).parent_path().string());
         }
         gRun.completed = !gStream.cancel;
     } else if (readFailed) {

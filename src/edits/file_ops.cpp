@@ -427,11 +427,15 @@ EditResult WaveCutRange(Prompter& prompter, const std::string& path, uint32_t st
     if (end > size) return Fail(prompter, kMsgCutSizeMismatch);
     auto buf = Allocate(kEditTransferBytes);
     if (!buf) return Fail(prompter, kMsgNoBufferMemory);
+    // Chunks after the data (tags, cue lists) move down with it.
+    const uint64_t fileLength = f.io->Length();
+    const uint64_t dataEnd = f.data.dwDataOffset + size;
+    const uint64_t moveEnd = std::max<uint64_t>(size, fileLength - f.data.dwDataOffset);
     uint64_t rd = end, wr = start;
-    while (rd < size) {
+    while (rd < moveEnd) {
         // Events run, but a cancel is not taken once data moves (see the header).
         (void)CancelRequested();
-        size_t n = static_cast<size_t>(std::min<uint64_t>(kEditTransferBytes, size - rd));
+        size_t n = static_cast<size_t>(std::min<uint64_t>(kEditTransferBytes, moveEnd - rd));
         if (!ReadAt(f, rd, buf.get(), n) || !WriteAt(f, wr, buf.get(), n)) {
             (void)f.Close();  // already failing; the message says so
             return Fail(prompter, kMsgCutAccessError);
@@ -439,10 +443,12 @@ EditResult WaveCutRange(Prompter& prompter, const std::string& path, uint32_t st
         rd += n;
         wr += n;
     }
-    const uint32_t newSize = size - (end - start);
-    const uint64_t newLength = f.data.dwDataOffset + newSize;
+    const uint32_t cut = end - start;
+    const uint32_t newSize = size - cut;
+    const uint64_t newLength = std::max<uint64_t>(fileLength, dataEnd) - cut;
+    const uint64_t riffEnd = std::max<uint64_t>(8 + static_cast<uint64_t>(f.riff.cksize), dataEnd) - cut;
     if (!WriteU32At(*f.io, f.data.dwDataOffset - 4, newSize) ||
-        !WriteU32At(*f.io, 4, static_cast<uint32_t>(newLength - 8)) || f.io->Truncate(newLength) != kRiffOk) {
+        !WriteU32At(*f.io, 4, static_cast<uint32_t>(riffEnd - 8)) || f.io->Truncate(newLength) != kRiffOk) {
         (void)f.Close();  // already failing; the message says so
         return Fail(prompter, kMsgCutAccessError);
     }
@@ -505,6 +511,20 @@ bool RestoreTarget(const std::string& target, uint32_t position, const std::stri
     return f.Close() == 0 && b.trailerKept;
 }
 
+// After an insert: the chunks that followed the data go behind its new end,
+// and the RIFF size covers them again.
+bool PutTrailerBack(const std::string& target, const InsertBackup& b) {
+    WaveFile f;
+    if (OpenDirect(target, f, WaveAccess::ReadWrite) != kWaveOk) return false;
+    const uint64_t newEnd = f.data.dwDataOffset + f.data.cksize;
+    const uint64_t newLength = newEnd + b.trailer.size();
+    if (newLength - 8 > UINT32_MAX) return false;
+    if (!WriteAt(f, f.data.cksize, b.trailer.data(), b.trailer.size())) return false;
+    if (!WriteU32At(*f.io, 4, static_cast<uint32_t>(newLength - 8))) return false;
+    if (f.io->Truncate(newLength) != kRiffOk) return false;
+    return f.Close() == 0;
+}
+
 }  // namespace
 
 EditResult WaveInsertFile(Prompter& prompter, const std::string& target, uint32_t position,
@@ -551,6 +571,7 @@ EditResult WaveInsertFile(Prompter& prompter, const std::string& target, uint32_
     if (EditResult rc = WaveCopyRange(prompter, target, tailCopy, position, 0, 0, 0); rc != kEditOk) return rc;
     EditResult rc = WaveCopyRange(prompter, inserted, target, 0, 0, position, 0);
     if (rc == kEditOk) rc = WaveCopyRange(prompter, tailCopy, target, 0, 0, position + insertedBytes, 0);
+    if (rc == kEditOk && !backup.trailer.empty() && !PutTrailerBack(target, backup)) rc = kEditFailed;
     if (rc == kEditOk) {
         platform::DeleteFile(tailCopy);
         return kEditOk;

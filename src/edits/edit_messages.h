@@ -18,6 +18,7 @@ enum EditMessage : int {
     kMsgInsertLowDiskSpace,      // a Yes/No question
     kMsgInsertPutBack,           // %1 target, %2 tail copy
     kMsgInsertDamaged,           // %1 target, %2 tail copy
+    kMsgInsertTrailerTooLarge,   // %1 target
     kMsgMixNoMemory,
     kMsgMixFormatsDiffer,
     kMsgCrossfadeNoMemory,

@@ -567,6 +567,11 @@ EditResult WaveInsertFile(Prompter& prompter, const std::string& target, uint32_
         ReportFileAccessError(prompter, kAccessRead, target);
         return kEditFailed;
     }
+    // The inserted audio would be written over chunks it could not put back.
+    if (!backup.trailerKept) {
+        ShowEditMessage(prompter, kMsgInsertTrailerTooLarge, target);
+        return kEditFailed;
+    }
     // The tail copy reports its own failure and removes itself.
     if (EditResult rc = WaveCopyRange(prompter, target, tailCopy, position, 0, 0, 0); rc != kEditOk) return rc;
     EditResult rc = WaveCopyRange(prompter, inserted, target, 0, 0, position, 0);

@@ -646,6 +646,20 @@ TEST(TaggedFiles, CutAndInsertKeepTheChunksAfterTheData) {
         EXPECT_EQ(std::vector<uint8_t>(bytes.begin() + 44 + w.dataSize, bytes.end()), list);
     }
     EXPECT_TRUE(prompter.Records().empty());
+
+    // More after the audio than an insert can carry along: refused, nothing changed.
+    std::vector<uint8_t> big;
+    test::PutTag(big, "JUNK");
+    test::PutU32(big, (1u << 20) + 2);
+    big.resize(big.size() + (1u << 20) + 2, 7);
+    test::WriteAll(dir.File("t.wav"), TaggedWave(s, big));
+    const auto before = test::ReadAll(dir.File("t.wav"));
+    EXPECT_EQ(kEditFailed, WaveInsertFile(prompter, dir.File("t.wav"), 2000, dir.File("ins.wav")));
+    ASSERT_EQ(1u, prompter.Messages().size());
+    EXPECT_EQ(dir.File("t.wav") + " holds more than 1 MB after its audio, which an insert cannot move. Nothing was "
+                                  "changed.",
+              prompter.Messages()[0].text);
+    EXPECT_EQ(before, test::ReadAll(dir.File("t.wav")));
 }
 
 }  // namespace

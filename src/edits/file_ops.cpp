@@ -664,6 +664,13 @@ EditResult PlanCrossfade(Prompter& prompter, const std::string& src, const std::
         plan.fadeLength = dstEnd > plan.dstStart ? dstEnd - plan.dstStart : 0;
     }
     plan.oldData = out.file.IsOpen() ? out.file.data.cksize : 0;
+    if (!preview) {
+        std::vector<uint8_t> buf(64 * 1024);
+        if (!out.SaveOverwritten(prompter, plan.dstStart, plan.dstStart + plan.length, buf.data(), buf.size())) {
+            out.Abandon();
+            return WriteFailed(prompter, dst);
+        }
+    }
     return kEditOk;
 }
 

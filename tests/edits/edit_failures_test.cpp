@@ -258,6 +258,10 @@ TEST_F(EditFailures, FullDiskUnderGrowingEdits) {
          [&](const std::string& d) { return WaveMixInto(prompter, big, d, 0, 0, 0, 0, 50, 50); }},
         {"reverse over the data and on past the end", disk.File("d.wav"),
          [&](const std::string& d) { return WaveReverseCopy(prompter, big, d, 0, 0, 2); }},
+        {"crossfade over the data and on past the end", disk.File("d.wav"),
+         [&](const std::string& d) {
+             return WaveCrossfade(prompter, big, d, 0, 0, 400, 0, 0, 100, 100, 0, kFadeLinear, false, nullptr);
+         }},
         {"crossfade past the end", disk.File("d.wav"),
          [&](const std::string& d) {
              return WaveCrossfade(prompter, big, d, 0, 0, 2000, 0, 0, 100, 100, 0, kFadeLinear, false, nullptr);

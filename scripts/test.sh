@@ -16,6 +16,8 @@ cmake -S . -B build/tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKORVI_TSAN
 ninja -C build/tsan -j"$jobs" test_audio
 # The audio tests leave this behind when they really reached the sound server.
 rm -f build/test/audio_real_device.ran build/tsan/audio_real_device.ran
+# And the GUI tests this one when they really reached the X server.
+rm -f build/test/gui_display.ran
 
 trap korvi_stop_services EXIT
 korvi_start_xvfb
@@ -37,4 +39,8 @@ if [ "${CI:-}" = true ]; then
             exit 1
         fi
     done
+    if [ ! -f build/test/gui_display.ran ]; then
+        echo "No GUI test reached an X display: they all skipped" >&2
+        exit 1
+    fi
 fi

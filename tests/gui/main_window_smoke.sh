@@ -37,4 +37,23 @@ if [ "$rc" -ne 0 ]; then
     echo "korvi exited with $rc"
     exit 1
 fi
-echo "main window shown and closed cleanly; screenshot in $shots/main_window.png"
+# The placement is kept on close and used at the next start.
+if ! grep -Eq '^WindowPos=([-0-9]+,){9}[-0-9]+$' "$KORVI_CONFIG_DIR/korvi.ini"; then
+    echo "no WindowPos of ten numbers was saved"
+    exit 1
+fi
+sed -i 's/^WindowPos=.*/WindowPos=0,1,-1,-1,-1,-1,40,30,840,630/' "$KORVI_CONFIG_DIR/korvi.ini"
+"$korvi" --quit-after-ms 3000 &
+pid=$!
+size=""
+for _ in $(seq 1 60); do
+    size=$(xwininfo -name Korvi 2>/dev/null | awk '/Width:/ {w=$2} /Height:/ {h=$2} END {if (w) print w "x" h}')
+    [ -n "$size" ] && break
+    sleep 0.1
+done
+wait "$pid"
+if [ "$size" != "800x600" ]; then
+    echo "the stored placement was not used: window is $size, expected 800x600"
+    exit 1
+fi
+echo "main window shown and closed cleanly, placement kept; screenshot in $shots/main_window.png"

@@ -98,10 +98,19 @@ InterruptWatch::~InterruptWatch() {
     if (!watcher_.joinable()) return;
     ::sigaction(SIGINT, &gOldAction, nullptr);
     const char c = 'q';
-    [[maybe_unused]] ssize_t n = ::write(gInterruptPipe[1], &c, 1);
+    ssize_t n;
+    do {
+        n = ::write(gInterruptPipe[1], &c, 1);
+    } while (n < 0 && errno == EINTR);
+    // Without the byte the watcher would wait for ever: closing the write end
+    // ends its read instead.
+    if (n != 1) {
+        ::close(gInterruptPipe[1]);
+        gInterruptPipe[1] = -1;
+    }
     watcher_.join();
     ::close(gInterruptPipe[0]);
-    ::close(gInterruptPipe[1]);
+    if (gInterruptPipe[1] >= 0) ::close(gInterruptPipe[1]);
     gInterruptPipe[0] = gInterruptPipe[1] = -1;
 }
 

@@ -75,14 +75,33 @@ void PrepareTempDirectory() {
     platform::SetTempDirectory(dir);
 }
 
+// One rule for every command: an END of 0 is the end of the data. A range
+// that is then empty or backwards, or a file with no samples, is refused with
+// a message naming it. False once refused (or once the file could not be read).
+bool ResolveRange(platform::Prompter& prompter, const std::string& file, uint32_t start, uint32_t& end) {
+    uint32_t bytes = 0, rate = 0;
+    int channels = 0;
+    if (wavefile::GetWaveInfo(&prompter, file, bytes, channels, rate) != 0) return false;
+    if (bytes == 0) {
+        prompter.Message(file + " holds no samples. Nothing was changed.", commands::kAppCaption,
+                         platform::Icon::Warning);
+        return false;
+    }
+    if (end == 0) end = bytes;
+    if (end <= start) {
+        prompter.Message("The range " + std::to_string(start) + " to " + std::to_string(end) + " of " + file +
+                             " is empty or backwards. Nothing was changed.",
+                         commands::kAppCaption, platform::Icon::Warning);
+        return false;
+    }
+    return true;
+}
+
 // Exit status 0 only for an edit that was carried out.
 int Done(edits::EditResult rc) { return rc == edits::kEditOk ? 0 : 1; }
 
 int Normalize(platform::Prompter& prompter, const std::string& file, uint32_t start, uint32_t end) {
-    uint32_t bytes = 0, rate = 0;
-    int channels = 0;
-    if (wavefile::GetWaveInfo(&prompter, file, bytes, channels, rate) != 0) return 1;
-    if (end == 0) end = bytes;
+    if (!ResolveRange(prompter, file, start, end)) return 1;
     const std::string peakPath = wavefile::PeakFilePath(file);
     int peak = 0;
     int rc = wavefile::BuildPeakFile(file, peakPath, 0, 0, peak);
@@ -168,10 +187,12 @@ int CmdEdit(int argc, char** argv) {
     platform::CliPrompter prompter(policy);
     if (cmd == "cut") {
         if (n != 3 || !ParseU32(a[2], u1) || !ParseU32(a[3], u2)) return usage();
+        if (!ResolveRange(prompter, a[1], u1, u2)) return 1;
         return Done(edits::WaveCutRange(prompter, a[1], u1, u2));
     }
     if (cmd == "copy") {
         if (n != 4 || !ParseU32(a[2], u1) || !ParseU32(a[3], u2)) return usage();
+        if (!ResolveRange(prompter, a[1], u1, u2)) return 1;
         return Done(edits::WaveCopyRange(prompter, a[1], a[4], u1, u2, 0, 0));
     }
     if (cmd == "insert") {
@@ -186,6 +207,7 @@ int CmdEdit(int argc, char** argv) {
     if (cmd == "reverse") {
         if ((n != 4 && n != 5) || !ParseU32(a[2], u1) || !ParseU32(a[3], u2)) return usage();
         if (n == 5 && !ParseU32(a[5], u3)) return usage();
+        if (!ResolveRange(prompter, a[1], u1, u2)) return 1;
         return Done(edits::WaveReverseCopy(prompter, a[1], a[4], u1, u2, u3));
     }
     if (cmd == "gain") {
@@ -199,10 +221,12 @@ int CmdEdit(int argc, char** argv) {
             std::fprintf(stderr, "korvi-batch: TYPE is 0, 1, 2, 3 or 11\n");
             return 2;
         }
+        if (!ResolveRange(prompter, a[1], u1, u2)) return 1;
         return Done(edits::WaveGainRange(prompter, a[1], u1, u2, l1, l2, type, c1, c2));
     }
     if (cmd == "interpolate") {
         if (n != 3 || !ParseU32(a[2], u1) || !ParseU32(a[3], u2)) return usage();
+        if (!ResolveRange(prompter, a[1], u1, u2)) return 1;
         if (u2 - u1 > edits::kMaxInterpolateBytes) {
             prompter.Message("The selected section is too large to interpolate. Select a shorter section.",
                              "Interpolate", platform::Icon::Warning);

@@ -1,7 +1,11 @@
 // korvi-batch: the engine and kernels from the command line.
+#include <algorithm>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -10,6 +14,7 @@
 #include "cli/batch_operations.h"
 #include "cli/edit_commands.h"
 #include "cli/restoration_commands.h"
+#include "commands/edit_commands.h"
 #include "operations/operation_table.h"
 #include "engine/run_filter.h"
 #include "platform/event_loop.h"
@@ -149,7 +154,11 @@ int CmdApply(int argc, char** argv) {
         } else if (a == "--presets-file") {
             const char* v = needValue("--presets-file");
             if (!v) return 2;
-            options.presetsFile = v;
+            // A relative name means here, as on any command line (the settings
+            // layer would otherwise look for it in the home directory).
+            std::error_code ec;
+            const auto full = std::filesystem::absolute(v, ec);
+            options.presetsFile = ec ? std::string(v) : full.string();
         } else if (a == "--start" || a == "--end") {
             const char* v = needValue(a.c_str());
             int64_t n;
@@ -227,6 +236,22 @@ int CmdApply(int argc, char** argv) {
         std::fprintf(stderr, "result=%d\n", engine::kRunSourceFailed);
         return engine::kRunSourceFailed;
     }
+    // The range follows the edits' rule: an END of 0 is the end of the data,
+    // and an empty or backwards range is refused before anything is written.
+    if (prepared.sourceIsRead) {
+        const int64_t end = request.end == 0 ? source.dataBytes : std::min<int64_t>(request.end, source.dataBytes);
+        std::string refusal;
+        if (source.dataBytes == 0)
+            refusal = positional[0] + " holds no samples. Nothing was written.";
+        else if (end <= request.start && request.start < source.dataBytes)  // a start past the end: the seek says so
+            refusal = "The range " + std::to_string(request.start) + " to " + std::to_string(end) + " of " +
+                      positional[0] + " is empty or backwards. Nothing was written.";
+        if (!refusal.empty()) {
+            prompter.Message(refusal, commands::kAppCaption, platform::Icon::Warning);
+            std::fprintf(stderr, "result=%d\n", engine::kRunRefused);
+            return engine::kRunRefused;
+        }
+    }
     request.type = prepared.type;
     request.channelMode = prepared.channelMode >= 0 ? prepared.channelMode : (source.channels == 2 ? 3 : 0);
     request.params = prepared.params;
@@ -258,11 +283,14 @@ int CmdApply(int argc, char** argv) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+static int Dispatch(int argc, char** argv) {
     if (argc < 2 || !std::strcmp(argv[1], "--help") || !std::strcmp(argv[1], "-h")) {
         Usage();
         return argc < 2 ? 2 : 0;
     }
+    // Under a file-size limit a write past it must fail like a full disk and
+    // be reported, not end the process in silence.
+    std::signal(SIGXFSZ, SIG_IGN);
     operations::RegisterProgramOperations();
     std::string cmd = argv[1];
     if (cmd == "info") return CmdInfo(argc - 2, argv + 2);
@@ -277,4 +305,17 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "korvi-batch: unknown command '%s'\n", cmd.c_str());
     Usage();
     return 2;
+}
+
+int main(int argc, char** argv) {
+    // Running out of memory stops the command with a message instead of an
+    // abort. The text is a constant: nothing more can be allocated here.
+    try {
+        return Dispatch(argc, argv);
+    } catch (const std::bad_alloc&) {
+        std::fputs("korvi-batch: out of memory. The command was stopped; files it had not yet changed are as they "
+                   "were.\n",
+                   stderr);
+        return 1;
+    }
 }

@@ -1,6 +1,7 @@
 #include "document/playlist.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -47,13 +48,19 @@ bool WriteFully(int fd, const uint8_t* p, size_t n) {
 
 PlaylistRead ReadPlaylistFile(const std::string& path, std::vector<PlaylistEntry>& entries) {
     entries.clear();
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // Non-blocking for the open, and only a regular file: a FIFO under the
+    // list's name would otherwise hold the open (and a directory the read) for ever.
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) return PlaylistRead::CannotOpen;
     struct Closer {
         int fd;
         ~Closer() { ::close(fd); }
     } closer{fd};
-    const uint64_t length = platform::FileSize(path).value_or(0);
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return PlaylistRead::CannotOpen;
+    if (int fl = ::fcntl(fd, F_GETFL); fl < 0 || ::fcntl(fd, F_SETFL, fl & ~O_NONBLOCK) < 0)
+        return PlaylistRead::CannotOpen;
+    const uint64_t length = static_cast<uint64_t>(st.st_size);
     uint8_t header[kPlaylistHeaderBytes];
     size_t got = 0;
     if (length < kPlaylistEntryBytes || !ReadFully(fd, header, sizeof header, got) || got != sizeof header)
@@ -61,6 +68,7 @@ PlaylistRead ReadPlaylistFile(const std::string& path, std::vector<PlaylistEntry
     const size_t magicLength = std::strlen(kPlaylistMagic);
     if (std::memcmp(header, kPlaylistMagic, magicLength + 1) != 0) return PlaylistRead::BadFormat;
     const uint64_t count = length / kPlaylistEntryBytes;
+    if (count > kMaxPlaylistEntries) return PlaylistRead::TooLarge;
     uint8_t raw[kPlaylistEntryBytes];
     for (uint64_t i = 0; i < count; ++i) {
         if (!ReadFully(fd, raw, sizeof raw, got) || got != sizeof raw) break;
@@ -75,7 +83,7 @@ PlaylistRead ReadPlaylistFile(const std::string& path, std::vector<PlaylistEntry
     return PlaylistRead::Ok;
 }
 
-bool WritePlaylistFile(const std::string& path, const std::vector<PlaylistEntry>& entries, const std::tm& when) {
+PlaylistWrite WritePlaylistFile(const std::string& path, const std::vector<PlaylistEntry>& entries, const std::tm& when) {
     std::vector<uint8_t> bytes(kPlaylistHeaderBytes + kPlaylistEntryBytes * entries.size(), 0);
     std::memcpy(bytes.data(), kPlaylistMagic, std::strlen(kPlaylistMagic));
     char text[32];
@@ -94,14 +102,14 @@ bool WritePlaylistFile(const std::string& path, const std::vector<PlaylistEntry>
     // Written beside the list and moved over it, so a failed save keeps the old list.
     const std::string temp = path + ".new";
     int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0) return false;
+    if (fd < 0) return PlaylistWrite::CannotOpen;
     bool ok = WriteFully(fd, bytes.data(), bytes.size()) && ::fsync(fd) == 0;
     ok = (::close(fd) == 0) && ok;
     if (!ok || std::rename(temp.c_str(), path.c_str()) != 0) {
         ::unlink(temp.c_str());
-        return false;
+        return PlaylistWrite::CannotWrite;
     }
-    return true;
+    return PlaylistWrite::Ok;
 }
 
 std::string PlaylistTimeLabel(int64_t totalMs) {
@@ -136,6 +144,12 @@ bool PlaylistEditor::Load(const std::string& path) {
         return false;
     case PlaylistRead::BadFormat:
         prompter_.Message("Incorrect type, or corrupt file", "Open error", platform::Icon::Warning);
+        entries_.clear();
+        break;
+    case PlaylistRead::TooLarge:
+        prompter_.Message("The play list " + path + " holds more than " + std::to_string(kMaxPlaylistEntries) +
+                              " entries and was not opened.",
+                          "Open error", platform::Icon::Warning);
         entries_.clear();
         break;
     case PlaylistRead::Ok: entries_ = std::move(loaded); break;
@@ -191,8 +205,15 @@ bool PlaylistEditor::Save() {
     std::time_t now = std::time(nullptr);
     std::tm local{};
     localtime_r(&now, &local);
-    if (!WritePlaylistFile(listPath_, entries_, local)) {
+    switch (WritePlaylistFile(listPath_, entries_, local)) {
+    case PlaylistWrite::Ok: break;
+    case PlaylistWrite::CannotOpen:
         prompter_.Message("Error Opening the file", "Playlist error", platform::Icon::Warning);
+        return false;
+    case PlaylistWrite::CannotWrite:
+        prompter_.Message("The play list could not be written to " + listPath_ +
+                              ". The disk may be full. The list on disk was kept as it was.",
+                          "Playlist error", platform::Icon::Warning);
         return false;
     }
     modified_ = false;

@@ -15,6 +15,9 @@ namespace korvi::document {
 constexpr size_t kPlaylistHeaderBytes = 192;
 constexpr size_t kPlaylistEntryBytes = 524;
 constexpr size_t kPlaylistPathBytes = 512;
+// The most entries a list file may hold: far beyond any real list, and small
+// enough that a huge or damaged file cannot tie the program up reading it.
+constexpr uint64_t kMaxPlaylistEntries = 10000;
 extern const char* const kPlaylistMagic;   // "Mirel WaveList Ver 1.00 1997"
 extern const char* const kPlaylistFilter;  // "Wave Playlist (*.wls)|*.wls|All files (*.*)|*.*||"
 
@@ -24,13 +27,15 @@ struct PlaylistEntry {
     int32_t ms = 0;
 };
 
-enum class PlaylistRead { Ok, CannotOpen, BadFormat };
+enum class PlaylistRead { Ok, CannotOpen, BadFormat, TooLarge };
 // Reads a list file: at least one entry's length and the magic text, then
-// (length / 524) entries until one comes up short.
+// (length / 524) entries until one comes up short. A file of more than
+// kMaxPlaylistEntries entries is refused unread.
 [[nodiscard]] PlaylistRead ReadPlaylistFile(const std::string& path, std::vector<PlaylistEntry>& entries);
+enum class PlaylistWrite { Ok, CannotOpen, CannotWrite };
 // Writes the header (stamped with `when`) and the entries. The old file is
 // replaced only once the new one is complete.
-[[nodiscard]] bool WritePlaylistFile(const std::string& path, const std::vector<PlaylistEntry>& entries,
+[[nodiscard]] PlaylistWrite WritePlaylistFile(const std::string& path, const std::vector<PlaylistEntry>& entries,
                                      const std::tm& when);
 
 // "%02d:%05.3f": minutes, then seconds with milliseconds.

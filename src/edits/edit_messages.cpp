@@ -28,6 +28,8 @@ constexpr EditMessageText kTable[] = {
     {"The insert into %1 could not be completed and the file may be damaged. Its data after the insert position is "
      "saved in %2",
      kInsert, Icon::Error},
+    {"%1 holds more than 1 MB after its audio, which an insert cannot move. Nothing was changed.", kInsert,
+     Icon::Warning},
     {"Could not allocate memory for Mix operation", kError, Icon::Warning},
     {"Cannot Mix files. Source and Destination files are not the same number of channels.", kError, Icon::Warning},
     {"Could not allocate memory for Crossfade operation", kError, Icon::Warning},

@@ -18,13 +18,14 @@ enum EditMessage : int {
     kMsgInsertLowDiskSpace,      // a Yes/No question
     kMsgInsertPutBack,           // %1 target, %2 tail copy
     kMsgInsertDamaged,           // %1 target, %2 tail copy
+    kMsgInsertTrailerTooLarge,   // %1 target
     kMsgMixNoMemory,
     kMsgMixFormatsDiffer,
     kMsgCrossfadeNoMemory,
     kMsgCrossfadeFormatsDiffer,
     kMsgNoPreviewOutput,
     kMsgReverseNoMemory,
-    kMsgReverseOntoItself,
+    kMsgOntoItself,  // any edit whose source is its destination
     kMsgGainSizeMismatch,
     kMsgGainAccessError,
     kMsgInterpolateReadError,

@@ -1,8 +1,11 @@
 #include "edits/file_ops.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -134,20 +137,98 @@ bool WriteGrownSizes(WaveFile& f, uint64_t dataBytes) {
     return true;
 }
 
+// The bytes of an existing destination that an edit is about to overwrite,
+// kept in a temporary file so that a failed edit can put them back. The file
+// goes when the snapshot does.
+class OverwriteSnapshot {
+public:
+    OverwriteSnapshot() = default;
+    OverwriteSnapshot(const OverwriteSnapshot&) = delete;
+    OverwriteSnapshot& operator=(const OverwriteSnapshot&) = delete;
+    ~OverwriteSnapshot() {
+        if (fd_ >= 0) ::close(fd_);
+        if (!path_.empty()) platform::DeleteFile(path_);
+    }
+    // Copies [from, to) of f's data aside. False when that failed (the
+    // snapshot then holds nothing and the edit must not start).
+    bool Save(Prompter& prompter, WaveFile& f, uint64_t from, uint64_t to, uint8_t* buf, size_t bufBytes) {
+        from_ = from;
+        bytes_ = to > from ? to - from : 0;
+        if (bytes_ == 0) return true;
+        path_ = platform::MakeTempName(prompter);
+        if (path_.empty()) return false;
+        fd_ = ::open(path_.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        if (fd_ < 0) return false;
+        for (uint64_t done = 0; done < bytes_;) {
+            const size_t n = static_cast<size_t>(std::min<uint64_t>(bufBytes, bytes_ - done));
+            if (!ReadAt(f, from_ + done, buf, n) || !PutAt(done, buf, n)) return false;
+            done += n;
+        }
+        // On disk before the first byte of the destination changes.
+        return ::fsync(fd_) == 0;
+    }
+    // Writes the saved bytes back where they came from.
+    bool Restore(WaveFile& f) {
+        if (bytes_ == 0) return true;
+        std::vector<uint8_t> buf(std::min<uint64_t>(bytes_, kEditTransferBytes));
+        for (uint64_t done = 0; done < bytes_;) {
+            const size_t n = static_cast<size_t>(std::min<uint64_t>(buf.size(), bytes_ - done));
+            if (::pread(fd_, buf.data(), n, static_cast<off_t>(done)) != static_cast<ssize_t>(n)) return false;
+            if (!WriteAt(f, from_ + done, buf.data(), n)) return false;
+            done += n;
+        }
+        return true;
+    }
+
+private:
+    bool PutAt(uint64_t at, const uint8_t* data, size_t n) {
+        while (n > 0) {
+            const ssize_t w = ::pwrite(fd_, data, n, static_cast<off_t>(at));
+            if (w < 0 && errno == EINTR) continue;
+            if (w <= 0) return false;
+            data += w;
+            at += static_cast<uint64_t>(w);
+            n -= static_cast<size_t>(w);
+        }
+        return true;
+    }
+    std::string path_;
+    int fd_ = -1;
+    uint64_t from_ = 0, bytes_ = 0;
+};
+
 // A destination opened for writing by one of the edits, with what it looked
-// like before, so that a failed edit can take back what it added.
+// like before, so that a failed edit can take back what it did.
 struct Destination {
     WaveFile file;
     std::string path;
     bool created = false;
     uint64_t originalLength = 0;
     uint32_t originalData = 0;
+    // The size fields as they were on disk, and the samples about to be overwritten.
+    uint8_t originalSizes[8] = {};
+    bool haveSizes = false;
+    OverwriteSnapshot overwritten;
 
-    // A file this edit created goes again; an existing one loses what was
-    // appended past its old end (its header never described those bytes).
-    // Best effort: the edit is failing and says so; bytes that stay past the
-    // old end are outside the data the header describes.
+    // Saves what the edit will overwrite in [from, to) of the existing data.
+    bool SaveOverwritten(Prompter& prompter, uint64_t from, uint64_t to, uint8_t* buf, size_t bufBytes) {
+        if (created) return true;
+        to = std::min<uint64_t>(to, originalData);
+        return overwritten.Save(prompter, file, from, to, buf, bufBytes);
+    }
+
+    // A file this edit created goes again; an existing one gets back the
+    // samples it had, its size fields, and loses what was appended past its
+    // old end. Best effort: the edit is failing and says so.
     void Abandon() {
+        if (!created && file.IsOpen()) {
+            (void)overwritten.Restore(file);
+            if (haveSizes) {
+                (void)(file.io->Seek(4, SEEK_SET) >= 0 && file.io->Write(originalSizes, 4) == 4);
+                (void)(file.io->Seek(static_cast<int64_t>(file.data.dwDataOffset - 4), SEEK_SET) >= 0 &&
+                       file.io->Write(originalSizes + 4, 4) == 4);
+            }
+        }
         (void)file.Close();
         if (created) {
             platform::DeleteFile(path);
@@ -169,6 +250,13 @@ int OpenDestination(const std::string& path, const PcmWaveFormat& format, Destin
         return rc;
     }
     d.originalData = d.file.data.cksize;
+    if (!d.created) {
+        const int64_t back = d.file.io->Tell();
+        d.haveSizes = d.file.io->Seek(4, SEEK_SET) >= 0 && d.file.io->Read(d.originalSizes, 4) == 4 &&
+                      d.file.io->Seek(static_cast<int64_t>(d.file.data.dwDataOffset - 4), SEEK_SET) >= 0 &&
+                      d.file.io->Read(d.originalSizes + 4, 4) == 4;
+        if (d.file.io->Seek(back, SEEK_SET) < 0) return kWaveCannotWrite;
+    }
     return kWaveOk;
 }
 
@@ -280,6 +368,11 @@ EditResult TransferRange(Prompter& prompter, WaveFile& in, const std::string& ds
         length = std::min<uint64_t>(length, dstEnd > dstStart ? dstEnd - dstStart : 0);
     }
     const uint64_t oldData = out.file.data.cksize;
+    if (!out.SaveOverwritten(prompter, dstStart, static_cast<uint64_t>(dstStart) + length, fillBuffer,
+                             kEditTransferBytes)) {
+        out.Abandon();
+        return WriteFailed(prompter, dst);
+    }
     if (dstStart > oldData && !ZeroFill(out.file, oldData, dstStart, fillBuffer, kEditTransferBytes)) {
         out.Abandon();
         return WriteFailed(prompter, dst);
@@ -308,6 +401,8 @@ EditResult WaveCopyRange(Prompter& prompter, const std::string& src, const std::
     EditScope scope;
     auto buf = Allocate(kEditTransferBytes);
     if (!buf) return Fail(prompter, kMsgCopyNoMemory);
+    // The copy would read what it has already overwritten.
+    if (platform::SameFile(src, dst)) return Fail(prompter, kMsgOntoItself);
     WaveFile in;
     if (int rc = OpenDirect(src, in, WaveAccess::Read); rc != kWaveOk) return OpenFailed(prompter, rc);
     return TransferRange(prompter, in, dst, srcStart, srcEnd, dstStart, dstEnd, buf.get(),
@@ -332,11 +427,15 @@ EditResult WaveCutRange(Prompter& prompter, const std::string& path, uint32_t st
     if (end > size) return Fail(prompter, kMsgCutSizeMismatch);
     auto buf = Allocate(kEditTransferBytes);
     if (!buf) return Fail(prompter, kMsgNoBufferMemory);
+    // Chunks after the data (tags, cue lists) move down with it.
+    const uint64_t fileLength = f.io->Length();
+    const uint64_t dataEnd = f.data.dwDataOffset + size;
+    const uint64_t moveEnd = std::max<uint64_t>(size, fileLength - f.data.dwDataOffset);
     uint64_t rd = end, wr = start;
-    while (rd < size) {
+    while (rd < moveEnd) {
         // Events run, but a cancel is not taken once data moves (see the header).
         (void)CancelRequested();
-        size_t n = static_cast<size_t>(std::min<uint64_t>(kEditTransferBytes, size - rd));
+        size_t n = static_cast<size_t>(std::min<uint64_t>(kEditTransferBytes, moveEnd - rd));
         if (!ReadAt(f, rd, buf.get(), n) || !WriteAt(f, wr, buf.get(), n)) {
             (void)f.Close();  // already failing; the message says so
             return Fail(prompter, kMsgCutAccessError);
@@ -344,10 +443,12 @@ EditResult WaveCutRange(Prompter& prompter, const std::string& path, uint32_t st
         rd += n;
         wr += n;
     }
-    const uint32_t newSize = size - (end - start);
-    const uint64_t newLength = f.data.dwDataOffset + newSize;
+    const uint32_t cut = end - start;
+    const uint32_t newSize = size - cut;
+    const uint64_t newLength = std::max<uint64_t>(fileLength, dataEnd) - cut;
+    const uint64_t riffEnd = std::max<uint64_t>(8 + static_cast<uint64_t>(f.riff.cksize), dataEnd) - cut;
     if (!WriteU32At(*f.io, f.data.dwDataOffset - 4, newSize) ||
-        !WriteU32At(*f.io, 4, static_cast<uint32_t>(newLength - 8)) || f.io->Truncate(newLength) != kRiffOk) {
+        !WriteU32At(*f.io, 4, static_cast<uint32_t>(riffEnd - 8)) || f.io->Truncate(newLength) != kRiffOk) {
         (void)f.Close();  // already failing; the message says so
         return Fail(prompter, kMsgCutAccessError);
     }
@@ -410,11 +511,27 @@ bool RestoreTarget(const std::string& target, uint32_t position, const std::stri
     return f.Close() == 0 && b.trailerKept;
 }
 
+// After an insert: the chunks that followed the data go behind its new end,
+// and the RIFF size covers them again.
+bool PutTrailerBack(const std::string& target, const InsertBackup& b) {
+    WaveFile f;
+    if (OpenDirect(target, f, WaveAccess::ReadWrite) != kWaveOk) return false;
+    const uint64_t newEnd = f.data.dwDataOffset + f.data.cksize;
+    const uint64_t newLength = newEnd + b.trailer.size();
+    if (newLength - 8 > UINT32_MAX) return false;
+    if (!WriteAt(f, f.data.cksize, b.trailer.data(), b.trailer.size())) return false;
+    if (!WriteU32At(*f.io, 4, static_cast<uint32_t>(newLength - 8))) return false;
+    if (f.io->Truncate(newLength) != kRiffOk) return false;
+    return f.Close() == 0;
+}
+
 }  // namespace
 
 EditResult WaveInsertFile(Prompter& prompter, const std::string& target, uint32_t position,
                           const std::string& inserted) {
     EditScope scope;
+    // The file's own tail would be inserted after part of it had moved.
+    if (platform::SameFile(target, inserted)) return Fail(prompter, kMsgOntoItself);
     uint32_t targetBytes = 0, insertedBytes = 0, targetRate = 0, insertedRate = 0;
     int targetChannels = 0, insertedChannels = 0;
     // GetWaveInfo reports what it cannot read.
@@ -422,6 +539,9 @@ EditResult WaveInsertFile(Prompter& prompter, const std::string& target, uint32_
     if (GetWaveInfo(&prompter, inserted, insertedBytes, insertedChannels, insertedRate) != kWaveOk)
         return kEditFailed;
     if (position > targetBytes) return Fail(prompter, kMsgSeekMismatch);
+    // Found out now, a target that cannot be written is still untouched: later
+    // the put-back would fail too and the message would call it damaged.
+    if (!platform::IsWritable(target)) return WriteFailed(prompter, target);
     // Checked before anything is written: a mismatch found by the copy itself
     // would come after the target's tail had already been overwritten.
     if (targetChannels != insertedChannels || targetRate != insertedRate) {
@@ -447,10 +567,16 @@ EditResult WaveInsertFile(Prompter& prompter, const std::string& target, uint32_
         ReportFileAccessError(prompter, kAccessRead, target);
         return kEditFailed;
     }
+    // The inserted audio would be written over chunks it could not put back.
+    if (!backup.trailerKept) {
+        ShowEditMessage(prompter, kMsgInsertTrailerTooLarge, target);
+        return kEditFailed;
+    }
     // The tail copy reports its own failure and removes itself.
     if (EditResult rc = WaveCopyRange(prompter, target, tailCopy, position, 0, 0, 0); rc != kEditOk) return rc;
     EditResult rc = WaveCopyRange(prompter, inserted, target, 0, 0, position, 0);
     if (rc == kEditOk) rc = WaveCopyRange(prompter, tailCopy, target, 0, 0, position + insertedBytes, 0);
+    if (rc == kEditOk && !backup.trailer.empty() && !PutTrailerBack(target, backup)) rc = kEditFailed;
     if (rc == kEditOk) {
         platform::DeleteFile(tailCopy);
         return kEditOk;
@@ -475,6 +601,7 @@ EditResult WaveMixInto(Prompter& prompter, const std::string& src, const std::st
     EditScope scope;
     auto sbuf = Allocate(kEditTransferBytes), dbuf = Allocate(kEditTransferBytes);
     if (!sbuf || !dbuf) return Fail(prompter, kMsgMixNoMemory);
+    if (platform::SameFile(src, dst)) return Fail(prompter, kMsgOntoItself);
     WaveFile in;
     if (int rc = OpenDirect(src, in, WaveAccess::Read); rc != kWaveOk) return OpenFailed(prompter, rc);
     if (FormatDiffers(dst, in.format)) return Fail(prompter, kMsgMixFormatsDiffer);
@@ -537,6 +664,13 @@ EditResult PlanCrossfade(Prompter& prompter, const std::string& src, const std::
         plan.fadeLength = dstEnd > plan.dstStart ? dstEnd - plan.dstStart : 0;
     }
     plan.oldData = out.file.IsOpen() ? out.file.data.cksize : 0;
+    if (!preview) {
+        std::vector<uint8_t> buf(64 * 1024);
+        if (!out.SaveOverwritten(prompter, plan.dstStart, plan.dstStart + plan.length, buf.data(), buf.size())) {
+            out.Abandon();
+            return WriteFailed(prompter, dst);
+        }
+    }
     return kEditOk;
 }
 
@@ -668,6 +802,8 @@ EditResult WaveCrossfade(Prompter& prompter, const std::string& src, const std::
     constexpr size_t kBlock = 8192;
     auto sbuf = Allocate(kBlock), dbuf = Allocate(kBlock);
     if (!sbuf || !dbuf) return Fail(prompter, kMsgCrossfadeNoMemory);
+    // A preview only reads; writing would blend in samples already blended.
+    if (!preview && platform::SameFile(src, dst)) return Fail(prompter, kMsgOntoItself);
 
     WaveFile in;
     Destination out;
@@ -732,7 +868,7 @@ EditResult WaveReverseCopy(Prompter& prompter, const std::string& src, const std
     if (!buf || !spare) return Fail(prompter, kMsgReverseNoMemory);
     // Reading backwards while writing forwards over the same file would eat
     // the data still to be read.
-    if (platform::SameFile(src, dst)) return Fail(prompter, kMsgReverseOntoItself);
+    if (platform::SameFile(src, dst)) return Fail(prompter, kMsgOntoItself);
     WaveFile in;
     if (int rc = OpenDirect(src, in, WaveAccess::Read); rc != kWaveOk) return OpenFailed(prompter, rc);
     Destination out;
@@ -745,6 +881,11 @@ EditResult WaveReverseCopy(Prompter& prompter, const std::string& src, const std
             return WriteFailed(prompter, dst);
         }
         return out.file.Close() == 0 ? kEditOk : WriteFailed(prompter, dst);
+    }
+    if (!out.SaveOverwritten(prompter, dstStart, static_cast<uint64_t>(dstStart) + (r.end - r.start), spare.get(),
+                             kEditTransferBytes)) {
+        out.Abandon();
+        return WriteFailed(prompter, dst);
     }
     if (dstStart > oldData && !ZeroFill(out.file, oldData, dstStart, spare.get(), kEditTransferBytes)) {
         out.Abandon();
@@ -762,11 +903,12 @@ EditResult WaveReverseCopy(Prompter& prompter, const std::string& src, const std
             out.Abandon();
             return Fail(prompter, kMsgCannotReadSource);
         }
-        // Reversing 16-bit values also swaps the channels of a stereo frame.
+        // Whole frames are reversed, so a stereo file keeps left on the left.
         const uint8_t* from = buf.get();
         uint8_t* to = spare.get();
-        const size_t values = n / 2;
-        for (size_t k = 0; k < values; ++k) std::memcpy(to + 2 * k, from + 2 * (values - 1 - k), 2);
+        const size_t frame = FrameBytes(in.format);
+        const size_t frames = n / frame;
+        for (size_t k = 0; k < frames; ++k) std::memcpy(to + frame * k, from + frame * (frames - 1 - k), frame);
         if (!WriteAt(out.file, dstStart + written, to, n)) {
             out.Abandon();
             return WriteFailed(prompter, dst);

@@ -1,6 +1,7 @@
 #include "engine/run_filter.h"
 
 #include <cstdio>
+#include <filesystem>
 #include <new>
 
 #include "engine/audio_state.h"
@@ -49,6 +50,15 @@ public:
             (void)destination.Close();
         }
         if (source.IsOpen()) (void)source.Close();  // read only: nothing to lose
+        // A run that ended early still puts what it wrote under the name, as
+        // before, unless that would replace a file that was there with a
+        // failed run's output: then the old file stays.
+        if (!partPath.empty()) {
+            if (keepOldOnExit && finalExisted)
+                platform::DeleteFile(partPath);
+            else
+                (void)platform::RenameFile(partPath, finalPath);
+        }
         gRun.keepResidue = 0;
         gRun.busy = 0;
         gRun.services = nullptr;
@@ -59,10 +69,29 @@ public:
     wavefile::WaveFile destination;
     std::unique_ptr<ProgressWindow> progress;
     bool previewOpen = false;
+    // A new or replaced destination is written as partPath beside finalPath
+    // (the file the destination name leads to) and renamed over it at the end,
+    // so a killed run leaves the name with the old file, or none.
+    std::string partPath, finalPath;
+    bool finalExisted = false;
+    bool keepOldOnExit = false;
 
 private:
     Services& services_;
 };
+
+// The file a destination name leads to, through any symbolic links, so the
+// finished file replaces that file and the links keep pointing at it.
+std::string LinkTarget(const std::string& path) {
+    std::error_code ec;
+    auto target = std::filesystem::weakly_canonical(path, ec);
+    return ec ? path : target.string();
+}
+
+std::string PartPathBeside(const std::string& path) {
+    const std::filesystem::path p(path);
+    return (p.parent_path() / ("." + p.filename().string() + ".korvi-part")).string();
+}
 
 }  // namespace
 
@@ -70,6 +99,7 @@ int RunFilter(Services& services, const std::string& sourcePath, const std::stri
               int type, SettingsModel* model) {
     gStream.cancel = 0;
     gStream.clip = 0;
+    gStream.readFailed = 0;
     gRun.operationType = type;
     gRun.producedBytes = 0;
     gRun.completed = false;
@@ -133,16 +163,44 @@ int RunFilter(Services& services, const std::string& sourcePath, const std::stri
     uint32_t end = gStream.rangeEnd;
     bool grows = false;
     uint32_t existingBytes = 0;
+    uint64_t existingLength = 0;
     wavefile::IoInfo io;
 
     if (toFile) {
         int createMode = gRun.sync ? wavefile::kCreateOverwrite : wavefile::kCreateNew;
-        if (wavefile::CreateWaveFile(&services.prompter, destinationPath, destFormat, run.destination, createMode) !=
+        std::string writePath = destinationPath;
+        if (!gRun.sync) {
+            run.finalPath = LinkTarget(destinationPath);
+            // Only a regular file may be replaced: a FIFO, device or directory
+            // under the name is refused, not renamed over.
+            std::error_code ec;
+            const auto type = std::filesystem::status(run.finalPath, ec).type();
+            if (!ec && type != std::filesystem::file_type::regular && type != std::filesystem::file_type::not_found) {
+                run.Message(kRunMsgCannotWriteOutput);
+                return kRunWriteFailed;
+            }
+            run.partPath = PartPathBeside(run.finalPath);
+            run.finalExisted = platform::FileExists(run.finalPath);
+            // A folder that takes no new files still lets its files be rewritten in place.
+            if (platform::IsWritable(run.partPath))
+                writePath = run.partPath;
+            else
+                run.partPath.clear();
+        }
+        if (wavefile::CreateWaveFile(&services.prompter, writePath, destFormat, run.destination, createMode) !=
             wavefile::kWaveOk) {
+            if (!run.partPath.empty()) platform::DeleteFile(run.partPath);
+            run.partPath.clear();
             run.Message(kRunMsgCannotWriteOutput);
             return kRunWriteFailed;
         }
+        if (run.finalExisted) {
+            // The new file takes the old one's permissions along with its name.
+            std::error_code ec;
+            std::filesystem::permissions(run.partPath, std::filesystem::status(run.finalPath, ec).permissions(), ec);
+        }
         existingBytes = run.destination.data.cksize;
+        existingLength = run.destination.io->Length();
         if (gRun.sync) {
             const uint32_t d = existingBytes;
             uint64_t target = run.destination.data.dwDataOffset;
@@ -191,6 +249,8 @@ int RunFilter(Services& services, const std::string& sourcePath, const std::stri
     KernelArgs args{run.source, toFile ? &run.destination : nullptr, toFile ? &io : nullptr, model};
     int completed = kernel ? kernel(args) : 1;
     if (operation && operation->changesLength && gRun.sync) grows = true;
+    // A source that failed part-way is not a finished run, whatever the kernel says.
+    const bool readFailed = gStream.readFailed && !gStream.cancel;
 
     if (toFile) {
         // Whatever ended the run, the destination is left with sizes that match its data.
@@ -202,19 +262,55 @@ int RunFilter(Services& services, const std::string& sourcePath, const std::stri
         // Salvage is best effort on the way to reporting the failure.
         if (!completed && !gStream.cancel) {
             (void)wavefile::SalvageWaveFile(run.destination, existingBytes);
+            run.keepOldOnExit = true;
             run.Message(kRunMsgCannotWriteOutput);
             return kRunWriteFailed;
         }
+        if (readFailed) {
+            run.keepOldOnExit = true;
+            // What was written stays, with sizes that match it; the run failed.
+            (void)wavefile::FinishWaveFile(run.destination, grows);
+            run.Message(kRunMsgCannotReadInput);
+            return kRunSourceFailed;
+        }
         if (wavefile::FinishWaveFile(run.destination, grows) != wavefile::kWaveOk) {
             (void)wavefile::SalvageWaveFile(run.destination, existingBytes);
+            run.keepOldOnExit = true;
+            run.Message(kRunMsgCannotWriteOutput);
+            return kRunWriteFailed;
+        }
+        // A sync run whose output came out shorter ends the data earlier: the
+        // old samples past the new end go, so the file's length and sizes agree.
+        // Only when the data was the file's last chunk: anything after it stays.
+        const uint64_t oldDataEnd = run.destination.data.dwDataOffset + existingBytes;
+        const uint64_t newDataEnd = run.destination.data.dwDataOffset + run.destination.data.cksize;
+        if (gRun.sync && newDataEnd < oldDataEnd && oldDataEnd >= existingLength &&
+            run.destination.io->Truncate(newDataEnd) != wavefile::kRiffOk) {
             run.Message(kRunMsgCannotWriteOutput);
             return kRunWriteFailed;
         }
         if (run.destination.Close() != 0) {
+            run.keepOldOnExit = true;
             run.Message(kRunMsgCannotWriteOutput);
             return kRunWriteFailed;
         }
+        if (!run.partPath.empty()) {
+            // On disk before it takes the name: then the name holds the whole new file.
+            const std::string part = std::move(run.partPath);
+            run.partPath.clear();
+            if (!platform::SyncFile(part) || platform::RenameFile(part, run.finalPath) != platform::RenameResult::Ok) {
+                platform::DeleteFile(part);
+                run.Message(kRunMsgCannotWriteOutput);
+                return kRunWriteFailed;
+            }
+            // The new name on disk too. Best effort: the file is complete under
+            // it either way; only a power cut right now could bring back the old one.
+            (void)platform::SyncFile(std::filesystem::path(run.finalPath).parent_path().string());
+        }
         gRun.completed = !gStream.cancel;
+    } else if (readFailed) {
+        run.Message(kRunMsgCannotReadInput);
+        return kRunSourceFailed;
     } else if (run.previewOpen && !gStream.cancel) {
         (void)wavefile::SubmitPreviewBuffer(1);  // 0 once the last buffer is queued: not a failure
         while (gAudioState == kAudioPlaying && !gStream.cancel) services.loop.DispatchOne();

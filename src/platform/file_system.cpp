@@ -88,4 +88,11 @@ bool CopyFileContents(const std::string& from, const std::string& to) {
     return ok;
 }
 
+bool SyncFile(const std::string& path) {
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    const bool ok = ::fsync(fd) == 0;
+    return (::close(fd) == 0) && ok;
+}
+
 }  // namespace korvi::platform

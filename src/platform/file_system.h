@@ -22,6 +22,8 @@ std::optional<uint64_t> FreeBytes(const std::string& path);
 
 enum class RenameResult { Ok, CrossDevice, Failed };
 RenameResult RenameFile(const std::string& from, const std::string& to);
+// Flushes a file's data to the disk (fsync); false when that failed.
+[[nodiscard]] bool SyncFile(const std::string& path);
 // Removes a file; a file that does not exist counts as removed.
 bool DeleteFile(const std::string& path);
 [[nodiscard]] bool TruncateFile(const std::string& path, uint64_t size);

@@ -31,7 +31,10 @@ int ReadBlock(WaveFile& source, int historyCount, int, int32_t*& first, int32_t*
     if (s.readPos >= s.rangeEnd) {
         bool looping = s.loopPreview && s.previewPlaying && s.previewPlaying() && !s.cancel;
         if (!looping) return 1;
-        if (source.io->Seek(static_cast<int64_t>(source.data.dwDataOffset + s.rangeStart), SEEK_SET) < 0) return 1;
+        if (source.io->Seek(static_cast<int64_t>(source.data.dwDataOffset + s.rangeStart), SEEK_SET) < 0) {
+            s.readFailed = 1;
+            return kBlockFailed;
+        }
         s.readPos = s.rangeStart;
         if (s.readPos >= s.rangeEnd) return 1;
     }
@@ -43,7 +46,13 @@ int ReadBlock(WaveFile& source, int historyCount, int, int32_t*& first, int32_t*
         for (int i = 0; i < historyCount; ++i) to[i] = from[i];
     }
     int64_t got = source.io->Read(s.raw.data(), kBlockBytes);
-    if (got <= 0) return 1;
+    // The opener clamps the range to the bytes present, so coming up short
+    // inside it means the file shrank or the device failed, not the end.
+    const uint64_t wanted = std::min<uint64_t>(kBlockBytes, s.rangeEnd - s.readPos);
+    if (got < 0 || static_cast<uint64_t>(got) < wanted) {
+        s.readFailed = 1;
+        return kBlockFailed;
+    }
     const uint8_t* raw = s.raw.data();
     int32_t* block = buf + kBlockArea;
     const int count = static_cast<int>(got / 2);
@@ -56,8 +65,6 @@ int ReadBlock(WaveFile& source, int historyCount, int, int32_t*& first, int32_t*
         end = first + (s.rangeEnd - s.readPos) / 2;
         s.readPos = s.rangeEnd;
     }
-    // A short read near the end of the file never hands out stale samples.
-    if (end > first + count) end = first + count;
     return s.cancel;
 }
 

@@ -29,6 +29,9 @@ struct StreamState {
     std::vector<int32_t> samples;   // history area, block area, spare
     int cancel = 0;
     int clip = 0;
+    // Set when a read failed or came up short inside the range: the run must
+    // not pass the samples it got off as the whole range.
+    int readFailed = 0;
     int loopPreview = 1;
     platform::EventLoop* loop = nullptr;
     // Preview output: the slot for the next sample and the end of the buffer.
@@ -46,9 +49,10 @@ extern StreamState gStream;
 void SetRunRange(int64_t start, int64_t end);
 
 // What ReadBlock returns besides the cancel flag's value.
-enum BlockRead : int { kBlockReady = 0, kBlockFinished = 1 };
+enum BlockRead : int { kBlockReady = 0, kBlockFinished = 1, kBlockFailed = 2 };
 // kBlockReady: a block is ready in [first, end); kBlockFinished: the range is
-// finished or the read failed; otherwise the cancel flag.
+// finished; kBlockFailed: the source could not be read (gStream.readFailed is
+// set); otherwise the cancel flag. Every value but kBlockReady ends a loop.
 [[nodiscard]] int ReadBlock(WaveFile& source, int historyCount, int lookAhead, int32_t*& first, int32_t*& end);
 
 int RequestCancel();

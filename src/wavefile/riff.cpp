@@ -23,7 +23,9 @@ std::unique_ptr<RiffFile> RiffFile::Open(const std::string& path, RiffAccess acc
     case RiffAccess::ReadWrite: flags |= O_RDWR; break;
     case RiffAccess::Create: flags |= O_RDWR | O_CREAT | O_TRUNC; break;
     }
-    int fd = ::open(path.c_str(), flags, 0644);
+    // Non-blocking for the open alone: a FIFO or device under a wave file's
+    // name would otherwise hold the open for ever before its type is seen.
+    int fd = ::open(path.c_str(), flags | O_NONBLOCK, 0644);
     if (fd < 0) {
         if (err) *err = errno;
         return nullptr;
@@ -31,6 +33,11 @@ std::unique_ptr<RiffFile> RiffFile::Open(const std::string& path, RiffAccess acc
     struct stat st {};
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         if (err) *err = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
+        ::close(fd);
+        return nullptr;
+    }
+    if (int fl = ::fcntl(fd, F_GETFL); fl < 0 || ::fcntl(fd, F_SETFL, fl & ~O_NONBLOCK) < 0) {
+        if (err) *err = errno;
         ::close(fd);
         return nullptr;
     }

@@ -101,6 +101,9 @@ int OpenWaveFile(const std::string& path, WaveFile& out, WaveAccess access) {
     if (format.wBitsPerSample != 16) return kWaveBadResolution;
     gSampleWidth = 2;
     if (format.nChannels != 1 && format.nChannels != 2) return kWaveUnsupportedFormat;
+    // Sound at no samples per second cannot be played, timed or written for
+    // other programs to read.
+    if (format.nSamplesPerSec == 0) return kWaveUnsupportedFormat;
 
     ChunkInfo data;
     data.ckid = kDataId;

@@ -99,3 +99,138 @@ TEST(KorviBatch, LauncherKeepsQuotesAndSpacesInPaths) {
     EXPECT_EQ(test::RunBatch("info " + test::ShellQuote(odd + "/s.wav"), odd, out), 0) << out;
     EXPECT_EQ(out, "channels=1 rate=8000 bytes=16000 ms=1000\n");
 }
+
+namespace korvi {
+namespace {
+
+// A relative presets file is the one in the working directory.
+TEST(KorviBatch, RelativePresetsFileIsFoundInTheWorkingDirectory) {
+    test::TempDir dir;
+    test::WriteWave(dir.File("s.wav"), 1, 44100, test::Noise(3000, 8));
+    const std::string text = "[ReverbSetSet]\nDry=0,55,1,0,50,0,0,0,0,0,0\n";
+    test::WriteAll(dir.File("p.ini"), std::vector<uint8_t>(text.begin(), text.end()));
+    test::BatchSetting setting;
+    setting.workDir = setting.configDir = dir.Path();
+    std::string out;
+    ASSERT_EQ(test::RunBatch("apply reverb --presets-file p.ini --preset Dry s.wav rel.wav", setting, &out), 0) << out;
+    ASSERT_EQ(test::RunBatch("apply reverb --presets-file " + dir.File("p.ini") + " --preset Dry s.wav abs.wav", setting,
+                             &out),
+              0)
+        << out;
+    const auto rel = test::ParseWave(dir.File("rel.wav"));
+    ASSERT_TRUE(rel.ok);
+    EXPECT_EQ(rel.samples.size(), 3000u);
+    EXPECT_EQ(rel.samples, test::ParseWave(dir.File("abs.wav")).samples);
+}
+
+
+// Under a file-size limit a write past it fails like a full disk: reported,
+// with a failure code, and the file left with sizes that match its length.
+TEST(KorviBatch, FileSizeLimitIsAFailedWriteNotASignal) {
+    test::TempDir dir;
+    test::WriteWave(dir.File("s.wav"), 2, 44100, test::Noise(2 * 150000, 4));  // 600 kB
+    test::WriteWave(dir.File("sync.wav"), 2, 44100, test::Noise(2 * 20000, 5));  // 80 kB
+    test::BatchSetting setting;
+    setting.workDir = setting.configDir = setting.cacheDir = dir.Path();
+    setting.fileLimit = "101";  // 103424 bytes: not a whole buffer
+    struct Case {
+        const char* args;
+        const char* file;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"apply passthrough s.wav new.wav", "new.wav", "Korvi32: Cannot write output WAVE file\nresult=8\n"},
+        {"apply passthrough --sync --yes --start 4000 s.wav sync.wav", "sync.wav",
+         "Korvi32: Cannot write output WAVE file\nresult=8\n"},
+        {"make-waves --length 10 waves.wav", "waves.wav", "Error writing to the wave file"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args);
+        std::string out;
+        const int rc = test::RunBatch(c.args, setting, &out);
+        EXPECT_NE(rc, 0);
+        EXPECT_LT(rc, 128) << "ended by a signal";
+        EXPECT_NE(out.find(c.message), std::string::npos) << out;
+        const auto w = test::ParseWave(dir.File(c.file));
+        ASSERT_TRUE(w.ok);
+        EXPECT_EQ(w.fileSize, w.dataOffset + w.dataSize);
+        EXPECT_EQ(w.fileSize, 8u + w.riffSize);
+    }
+}
+
+
+// The Ctrl-C watcher ends with the run even when its wake-up write fails.
+TEST(KorviBatch, ExitsWhenTheInterruptWatchCannotBeWoken) {
+    test::TempDir dir;
+    const auto samples = test::Ramp(1000);
+    test::WriteWave(dir.File("s.wav"), 1, 8000, samples);
+    std::string out;
+    const int rc = test::RunCommand("KORVI_CONFIG_DIR='" + dir.Path() + "' LD_PRELOAD='" KORVI_FAIL_WAKE_PRELOAD
+                                    "' timeout 20 " + test::BatchPath() + " apply passthrough " + dir.File("s.wav") +
+                                        " " + dir.File("d.wav") + " </dev/null 2>&1",
+                                    &out);
+    EXPECT_EQ(rc, 0) << out;  // 124: it hung at exit
+    EXPECT_EQ(test::ParseWave(dir.File("d.wav")).samples, samples);
+}
+
+
+// Running out of memory stops a command with a message and a failure code, not
+// an abort, and the files it was given are as they were.
+TEST(KorviBatch, OutOfMemoryIsReportedNotAnAbort) {
+    test::TempDir dir;
+    test::WriteWave(dir.File("s.wav"), 1, 8000, test::Ramp(4000));
+    test::WriteWave(dir.File("t.wav"), 1, 8000, test::Ramp(3000, 5));
+    const auto s = test::ReadAll(dir.File("s.wav"));
+    const auto t = test::ReadAll(dir.File("t.wav"));
+    for (const char* above : {"8192", "65536"}) {
+        for (const char* args : {"info s.wav", "apply passthrough s.wav d.wav", "apply lowpass s.wav d.wav",
+                                 "edit copy s.wav 0 0 d.wav", "edit insert t.wav 0 s.wav", "make-waves d.wav"}) {
+            SCOPED_TRACE(std::string(args) + " failing from " + above + " bytes");
+            std::filesystem::remove(dir.File("d.wav"));
+            std::string out;
+            const int rc = test::RunCommand("cd '" + dir.Path() + "' && KORVI_CONFIG_DIR=. XDG_CACHE_HOME=. LD_PRELOAD='" +
+                                                KORVI_FAIL_NEW_PRELOAD "' KORVI_FAIL_NEW_ABOVE=" + above + " " +
+                                                test::BatchPath() + " " + args + " </dev/null 2>&1",
+                                            &out);
+            EXPECT_EQ(rc, 1) << out;
+            EXPECT_NE(out.find("korvi-batch: out of memory. The command was stopped; files it had not yet changed are "
+                               "as they were."),
+                      std::string::npos)
+                << out;
+            EXPECT_EQ(s, test::ReadAll(dir.File("s.wav")));
+            EXPECT_EQ(t, test::ReadAll(dir.File("t.wav")));
+        }
+    }
+}
+
+
+// korvi-batch killed at several moments of a run over an existing file: the
+// name holds the old file or the whole new one (as an uninterrupted run
+// writes it), never a half-written one.
+TEST(KorviBatch, KilledRunLeavesTheOldFileOrTheWholeNewOne) {
+    test::TempDir dir;
+    test::WriteWave(dir.File("s.wav"), 2, 44100, test::Noise(2 * 2500000, 6));  // 10 MB: a run of a few tenths of a second
+    test::WriteWave(dir.File("old.wav"), 2, 44100, test::Ramp(2 * 5000, 1));
+    const auto old = test::ReadAll(dir.File("old.wav"));
+    const std::string run = "cd '" + dir.Path() + "' && KORVI_CONFIG_DIR=. XDG_CACHE_HOME=. ";
+    ASSERT_EQ(test::RunCommand(run + test::BatchPath() + " apply reverb s.wav whole.wav </dev/null >/dev/null 2>&1"), 0);
+    const auto whole = test::ReadAll(dir.File("whole.wav"));
+    int sawOld = 0, sawNew = 0;
+    for (const char* after : {"0.02", "0.05", "0.1", "0.15", "0.2", "0.3", "0.5", "20"}) {
+        SCOPED_TRACE(after);
+        test::WriteAll(dir.File("d.wav"), old);
+        (void)test::RunCommand(run + "timeout -s KILL " + after + " " + test::BatchPath() +
+                               " apply reverb --yes s.wav d.wav </dev/null >/dev/null 2>&1");
+        const auto now = test::ReadAll(dir.File("d.wav"));
+        if (now == old) {
+            ++sawOld;
+        } else {
+            ++sawNew;
+            EXPECT_TRUE(now == whole) << "a half-written file of " << now.size() << " bytes";
+        }
+    }
+    EXPECT_GT(sawNew, 0);  // the last run was given time to finish
+}
+
+}  // namespace
+}  // namespace korvi

@@ -2,6 +2,8 @@
 // message, the run's code for a failed source, and nothing written.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <filesystem>
 
 #include "support/test_support.h"
@@ -36,6 +38,55 @@ TEST(KorviBatchSource, UnreadableSourcesAreReportedByTheWaveLayer) {
             EXPECT_FALSE(std::filesystem::exists(dir.File("out.wav")));
         }
     }
+}
+
+
+// Something under a wave file's name that is not a regular file (a FIFO would
+// hold the open for ever, a directory cannot be read) is refused at once, with
+// a message, whichever command meets it and in either role.
+TEST(KorviBatchSource, NotARegularFileIsRefusedWithAMessage) {
+    test::TempDir dir;
+    test::WriteWave(dir.File("ok.wav"), 1, 8000, test::Ramp(100));
+    ASSERT_EQ(::mkfifo(dir.File("song.wav").c_str(), 0644), 0);
+    std::filesystem::create_directories(dir.File(".wav"));
+    const std::string cannotOpen =
+        "File Error: ERROR: Cannot open the file. The file may be in use by another program, or is corrupted.";
+    const std::string cannotWrite = "Korvi: Error writing to the file ";
+    struct Case {
+        const char* args;  // %s is the odd file
+        std::string message;
+    };
+    const Case cases[] = {
+        {"info %s", cannotOpen},
+        {"apply passthrough %s OUT", cannotOpen},
+        {"edit copy %s 0 0 OUT", cannotOpen},
+        {"edit insert OK 0 %s", cannotOpen},
+        {"edit cut %s 0 10", cannotOpen},
+        {"playlist show %s", "Playlist error: Error Opening the file"},
+        {"edit copy OK 0 0 %s", cannotWrite},
+        {"apply passthrough OK %s", "Korvi32: Cannot write output WAVE file"},
+    };
+    for (const char* odd : {"song.wav", ".wav"}) {
+        for (const Case& c : cases) {
+            std::string args = c.args;
+            args.replace(args.find("%s"), 2, test::ShellQuote(dir.File(odd)));
+            if (auto at = args.find("OUT"); at != std::string::npos) args.replace(at, 3, dir.File("out.wav"));
+            if (auto at = args.find("OK"); at != std::string::npos) args.replace(at, 2, dir.File("ok.wav"));
+            SCOPED_TRACE(args);
+            std::string out;
+            const int rc = test::RunCommand("KORVI_CONFIG_DIR='" + dir.Path() + "' XDG_CACHE_HOME='" + dir.Path() +
+                                                "' timeout 20 " + test::BatchPath() + " " + args + " </dev/null 2>&1",
+                                            &out);
+            EXPECT_NE(rc, 0);
+            EXPECT_NE(rc, 124) << "timed out";
+            EXPECT_NE(out.find(c.message), std::string::npos) << out;
+            EXPECT_FALSE(std::filesystem::exists(dir.File("out.wav")));
+        }
+    }
+    struct stat st {};
+    ASSERT_EQ(::lstat(dir.File("song.wav").c_str(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
+    EXPECT_TRUE(std::filesystem::is_directory(dir.File(".wav")));
 }
 
 }  // namespace

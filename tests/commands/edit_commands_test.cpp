@@ -229,7 +229,8 @@ TEST_F(Edit, ReverseWritesTheSelectionBackwardsIntoTheDestination) {
     Pane().SetSelection(4, 12);
     edit->ReverseFile();
     ASSERT_EQ(1, doc->m_bDestIsTemp);
-    EXPECT_EQ((std::vector<int16_t>{0, 0, 6, 5, 4, 3}), Samples(doc->GetDestPath()));
+    // Frames (3 4)(5 6) come back as (5 6)(3 4): reversed in time, channels kept.
+    EXPECT_EQ((std::vector<int16_t>{0, 0, 5, 6, 3, 4}), Samples(doc->GetDestPath()));
     EXPECT_EQ(doc->GetDestPath(), view->m_dest.Path());
     EXPECT_TRUE(doc->IsModified());
     // A destination of the wrong format cannot take it.

@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 
 #include "platform/file_system.h"
 #include "platform/prompter.h"
 #include "support/test_support.h"
+#include "support/tmpfs_mount.h"
 
 namespace korvi::document {
 namespace {
@@ -43,7 +45,7 @@ TEST(PlaylistFile, LayoutAndRoundTrip) {
     when.tm_min = 5;
     when.tm_sec = 9;
     std::vector<PlaylistEntry> entries = {{"/music/a side.wav", 176400, 1000}, {"/b.wav", 4, 0}};
-    ASSERT_TRUE(WritePlaylistFile(dir.File("l.wls"), entries, when));
+    ASSERT_EQ(PlaylistWrite::Ok, WritePlaylistFile(dir.File("l.wls"), entries, when));
     auto b = test::ReadAll(dir.File("l.wls"));
     ASSERT_EQ(192u + 2 * 524u, b.size());
     EXPECT_EQ(std::string("Mirel WaveList Ver 1.00 1997") + std::string(4, '\0'), Field(b, 0, 32));
@@ -65,7 +67,7 @@ TEST(PlaylistFile, LayoutAndRoundTrip) {
     EXPECT_EQ("/b.wav", back[1].path);
 
     // An empty list is the header alone.
-    ASSERT_TRUE(WritePlaylistFile(dir.File("empty.wls"), {}, when));
+    ASSERT_EQ(PlaylistWrite::Ok, WritePlaylistFile(dir.File("empty.wls"), {}, when));
     EXPECT_EQ(192u, test::ReadAll(dir.File("empty.wls")).size());
 }
 
@@ -177,6 +179,61 @@ TEST(PlaylistEditor, Messages) {
     EXPECT_EQ("Playlist error", p.Messages().back().caption);
     EXPECT_FALSE(ed.Load(dir.File("missing.wls")));
     EXPECT_EQ("Error Opening the file", p.Messages().back().text);
+}
+
+
+// A save that runs out of room says so (not that the file could not be
+// opened), keeps the old list byte for byte and leaves nothing beside it.
+TEST(PlaylistEditor, SaveOnAFullDiskKeepsTheOldList) {
+    test::TempDir dir;
+    test::TmpfsMount disk(dir.File("small"), 256 * 1024);
+    if (!disk.Mounted()) GTEST_SKIP() << "cannot mount a size-limited tmpfs here (needs root)";
+    platform::ScriptedPrompter p;
+    PlaylistEditor ed(p);
+    test::WriteWave(dir.File("a.wav"), 1, 8000, test::Ramp(800));
+    ed.AddFiles({dir.File("a.wav")});
+    ed.SetListPath(disk.File("l.wls"));
+    ASSERT_TRUE(ed.Save());
+    const auto before = test::ReadAll(disk.File("l.wls"));
+    ed.AddFiles(std::vector<std::string>(100, dir.File("a.wav")));  // about 52 kB
+    ASSERT_TRUE(disk.LeaveFree(8 * 1024));
+    EXPECT_FALSE(ed.Save());
+    ASSERT_FALSE(p.Messages().empty());
+    EXPECT_EQ("The play list could not be written to " + disk.File("l.wls") +
+                  ". The disk may be full. The list on disk was kept as it was.",
+              p.Messages().back().text);
+    EXPECT_EQ(before, test::ReadAll(disk.File("l.wls")));
+    EXPECT_FALSE(std::filesystem::exists(disk.File("l.wls.new")));
+}
+
+
+// A list file is bounded: a huge one (here 2 GB, sparse, with a valid start)
+// is refused at once with a message instead of being read entry by entry.
+TEST(PlaylistFile, AListOfMoreThanTheLimitIsRefusedUnread) {
+    test::TempDir dir;
+    auto bytes = Header();
+    AppendEntry(bytes, "/x.wav", 8, 3);
+    test::WriteAll(dir.File("at.wls"), bytes);
+    std::filesystem::resize_file(dir.File("at.wls"), kMaxPlaylistEntries * 524 + 523);
+    std::vector<PlaylistEntry> entries;
+    ASSERT_EQ(PlaylistRead::Ok, ReadPlaylistFile(dir.File("at.wls"), entries));
+    EXPECT_EQ(kMaxPlaylistEntries, entries.size());
+    EXPECT_EQ("/x.wav", entries[0].path);
+
+    for (uint64_t length : {uint64_t{kMaxPlaylistEntries + 1} * 524, uint64_t{2} << 30}) {
+        SCOPED_TRACE(length);
+        test::WriteAll(dir.File("big.wls"), bytes);
+        std::filesystem::resize_file(dir.File("big.wls"), length);
+        EXPECT_EQ(PlaylistRead::TooLarge, ReadPlaylistFile(dir.File("big.wls"), entries));
+        EXPECT_TRUE(entries.empty());
+        platform::ScriptedPrompter p;
+        PlaylistEditor ed(p);
+        EXPECT_TRUE(ed.Load(dir.File("big.wls")));
+        EXPECT_TRUE(ed.Entries().empty());
+        ASSERT_EQ(1u, p.Messages().size());
+        EXPECT_EQ("The play list " + dir.File("big.wls") + " holds more than 10000 entries and was not opened.",
+                  p.Messages()[0].text);
+    }
 }
 
 }  // namespace

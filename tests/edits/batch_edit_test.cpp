@@ -171,3 +171,72 @@ TEST_F(BatchEdit, Playlists) {
 
 }  // namespace
 }  // namespace korvi
+
+namespace korvi {
+namespace {
+
+// One rule for every command: an END of 0 is the end of the data.
+TEST_F(BatchEdit, AnEndOfZeroIsTheEndOfTheDataForEveryCommand) {
+    const auto s = test::Ramp(1000, 100);
+    test::WriteWave(dir.File("a.wav"), 1, 8000, s);
+    ASSERT_EQ(0, Run("edit cut a.wav 1600 0"));
+    EXPECT_EQ(Slice(s, 0, 800), Samples(dir.File("a.wav")));
+
+    test::WriteWave(dir.File("a.wav"), 1, 8000, s);
+    ASSERT_EQ(0, Run("edit gain a.wav 1600 0 0.5 0.5 1"));
+    auto halved = s;
+    for (size_t i = 800; i < halved.size(); ++i) halved[i] = static_cast<int16_t>(halved[i] / 2);
+    EXPECT_EQ(halved, Samples(dir.File("a.wav")));
+
+    test::WriteWave(dir.File("a.wav"), 1, 8000, s);
+    ASSERT_EQ(0, Run("edit interpolate a.wav 1990 0"));
+    const auto filled = Samples(dir.File("a.wav"));
+    ASSERT_EQ(1000u, filled.size());
+    EXPECT_EQ(Slice(s, 0, 995), Slice(filled, 0, 995));
+}
+
+// An empty or backwards range, or a file with no samples, is refused with a
+// message naming it, and nothing is changed or written.
+TEST_F(BatchEdit, EmptyAndBackwardsRangesAreRefusedByName) {
+    test::WriteWave(dir.File("a.wav"), 1, 8000, test::Ramp(1000));
+    test::WriteWave(dir.File("e.wav"), 1, 8000, {});
+    const auto a = test::ReadAll(dir.File("a.wav"));
+    const auto e = test::ReadAll(dir.File("e.wav"));
+    const std::string backwards = "The range 800 to 400 of a.wav is empty or backwards. Nothing was changed.";
+    const std::string none = "e.wav holds no samples. Nothing was changed.";
+    struct Case {
+        const char* args;
+        std::string message;
+    };
+    const Case cases[] = {
+        {"edit cut a.wav 800 400", backwards},
+        {"edit copy a.wav 800 400 out.wav", backwards},
+        {"edit reverse a.wav 800 400 out.wav", backwards},
+        {"edit gain a.wav 800 400 0.5 0.5 1", backwards},
+        {"edit interpolate a.wav 800 400", backwards},
+        {"edit normalize a.wav 800 400", backwards},
+        {"edit cut a.wav 4000 0", "The range 4000 to 2000 of a.wav is empty or backwards. Nothing was changed."},
+        {"edit gain a.wav 600 600 0.5 0.5 1",
+         "The range 600 to 600 of a.wav is empty or backwards. Nothing was changed."},
+        {"edit copy e.wav 0 0 out.wav", none},
+        {"edit gain e.wav 0 0 1 1 1", none},
+        {"edit cut e.wav 0 0", none},
+        {"apply lowpass --start 1600 --end 400 a.wav out.wav",
+         "The range 1600 to 400 of a.wav is empty or backwards. Nothing was written.\nresult=1"},
+        {"apply passthrough --start 400 --end 400 a.wav out.wav",
+         "The range 400 to 400 of a.wav is empty or backwards. Nothing was written.\nresult=1"},
+        {"apply passthrough e.wav out.wav", "e.wav holds no samples. Nothing was written.\nresult=1"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args);
+        std::string out;
+        EXPECT_EQ(1, Run(c.args, &out));
+        EXPECT_EQ("Korvi: " + c.message + "\n", out);
+        EXPECT_EQ(a, test::ReadAll(dir.File("a.wav")));
+        EXPECT_EQ(e, test::ReadAll(dir.File("e.wav")));
+        EXPECT_FALSE(std::filesystem::exists(dir.File("out.wav")));
+    }
+}
+
+}  // namespace
+}  // namespace korvi

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <functional>
+#include <memory>
 
 #include "edits/file_ops.h"
 #include "engine/run_state.h"
@@ -134,6 +135,41 @@ TEST_F(EditFailures, EveryRefusalIsReportedOnce) {
              return WaveReverseCopy(t.prompter, t.File("mono"), t.File("link"), 0, 0, 0);
          },
          text("The destination file is the source file. Choose another destination file.")},
+        // An edit that reads and writes one file would read what it has already written.
+        {"copy onto the source itself",
+         [](EditFailures& t) { return WaveCopyRange(t.prompter, t.File("mono"), t.File("mono"), 0, 400, 200, 0); },
+         text("The destination file is the source file. Choose another destination file.")},
+        {"copy onto the source through a hard link",
+         [](EditFailures& t) {
+             std::filesystem::create_hard_link(t.File("mono"), t.File("hard1"));
+             return WaveCopyRange(t.prompter, t.File("hard1"), t.File("mono"), 0, 400, 200, 0);
+         },
+         text("The destination file is the source file. Choose another destination file.")},
+        {"insert a file into itself",
+         [](EditFailures& t) { return WaveInsertFile(t.prompter, t.File("mono"), 100, t.File("mono")); },
+         text("The destination file is the source file. Choose another destination file.")},
+        {"insert a file into itself through a link",
+         [](EditFailures& t) {
+             std::filesystem::create_symlink(t.File("stereo"), t.File("link2"));
+             return WaveInsertFile(t.prompter, t.File("link2"), 0, t.File("stereo"));
+         },
+         text("The destination file is the source file. Choose another destination file.")},
+        {"mix a file into itself",
+         [](EditFailures& t) { return WaveMixInto(t.prompter, t.File("mono"), t.File("mono"), 0, 0, 8, 0, 50, 50); },
+         text("The destination file is the source file. Choose another destination file.")},
+        {"mix a file into itself through a hard link",
+         [](EditFailures& t) {
+             std::filesystem::create_hard_link(t.File("mono2"), t.File("hard2"));
+             return WaveMixInto(t.prompter, t.File("mono2"), t.File("hard2"), 0, 0, 0, 0, 50, 50);
+         },
+         text("The destination file is the source file. Choose another destination file.")},
+        {"crossfade a file into itself through a link",
+         [](EditFailures& t) {
+             std::filesystem::create_symlink(t.File("mono"), t.File("link3"));
+             return WaveCrossfade(t.prompter, t.File("mono"), t.File("link3"), 0, 200, 100, 0, 0, 100, 100, 0,
+                                  kFadeLinear, false, nullptr);
+         },
+         text("The destination file is the source file. Choose another destination file.")},
         {"gain with the end before the start",
          [](EditFailures& t) { return WaveGainRange(t.prompter, t.File("mono"), 8, 4, 2, 2, kGainLinear, 0, 0); },
          text("Array size does not match file size")},
@@ -215,6 +251,17 @@ TEST_F(EditFailures, FullDiskUnderGrowingEdits) {
          [&](const std::string& d) { return WaveReverseCopy(prompter, big, d, 0, 0, 0); }},
         {"reverse past the end", disk.File("d.wav"),
          [&](const std::string& d) { return WaveReverseCopy(prompter, big, d, 0, 0, 2000); }},
+        // Over the existing samples first: those must come back too.
+        {"copy over the data and on past the end", disk.File("d.wav"),
+         [&](const std::string& d) { return WaveCopyRange(prompter, big, d, 0, 0, 400, 0); }},
+        {"mix over the data and on past the end", disk.File("d.wav"),
+         [&](const std::string& d) { return WaveMixInto(prompter, big, d, 0, 0, 0, 0, 50, 50); }},
+        {"reverse over the data and on past the end", disk.File("d.wav"),
+         [&](const std::string& d) { return WaveReverseCopy(prompter, big, d, 0, 0, 2); }},
+        {"crossfade over the data and on past the end", disk.File("d.wav"),
+         [&](const std::string& d) {
+             return WaveCrossfade(prompter, big, d, 0, 0, 400, 0, 0, 100, 100, 0, kFadeLinear, false, nullptr);
+         }},
         {"crossfade past the end", disk.File("d.wav"),
          [&](const std::string& d) {
              return WaveCrossfade(prompter, big, d, 0, 0, 2000, 0, 0, 100, 100, 0, kFadeLinear, false, nullptr);
@@ -228,6 +275,7 @@ TEST_F(EditFailures, FullDiskUnderGrowingEdits) {
         EXPECT_EQ(WriteError(c.dst), prompter.Messages()[0].text);
         EXPECT_EQ(before, test::ReadAll(disk.File("d.wav")));
         EXPECT_FALSE(std::filesystem::exists(disk.File("n.wav")));
+        EXPECT_TRUE(std::filesystem::is_empty(dir.File("tmp")));
     }
 }
 
@@ -244,6 +292,30 @@ void CancelAtPump(platform::EventLoop& loop, int pump) {
 
 // An edit that was running when a block stopped being readable: a
 // destination that shrinks under a crossfade is a read failure, not silence.
+// A target that cannot be written is reported as such, not as damaged, and
+// stays as it was with no tail copy left behind.
+TEST_F(EditFailures, InsertIntoAReadOnlyFileSaysItCannotBeWritten) {
+    std::string target = File("mono");
+    std::unique_ptr<test::TmpfsMount> disk;
+    if (::geteuid() == 0) {
+        // Permissions do not stop root: a read-only file system does.
+        disk = std::make_unique<test::TmpfsMount>(dir.File("ro"), 1 << 20);
+        if (!disk->Mounted()) GTEST_SKIP() << "cannot mount a tmpfs here";
+        target = disk->File("t.wav");
+        WriteWave(target, 1, 8000, test::Ramp(400));
+        ASSERT_EQ(::mount(nullptr, dir.File("ro").c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr), 0);
+    } else {
+        std::filesystem::permissions(target, std::filesystem::perms::owner_read);
+    }
+    const auto before = test::ReadAll(target);
+    EXPECT_EQ(kEditFailed, WaveInsertFile(prompter, target, 100, File("mono2")));
+    const auto m = prompter.Messages();
+    ASSERT_EQ(1u, m.size());
+    EXPECT_EQ(WriteError(target), m[0].text);
+    EXPECT_EQ(before, test::ReadAll(target));
+    EXPECT_TRUE(std::filesystem::is_empty(dir.File("tmp")));
+}
+
 TEST_F(EditFailures, CrossfadeReportsADestinationThatCannotBeRead) {
     WriteWave(File("src"), 1, 8000, test::Noise(12000, 5));  // three blocks of 8192 bytes
     WriteWave(File("dst"), 1, 8000, test::Noise(12000, 6));

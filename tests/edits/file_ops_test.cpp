@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 
 #include "platform/temp_name.h"
 #include "engine/preview.h"
@@ -171,11 +172,16 @@ TEST_F(FileOps, CutRange) {
         EXPECT_EQ(Concat({Slice(s, 0, c.keepTo), Slice(s, c.resumeAt, 40)}), Samples(dir.File("c.wav")));
         ExpectHeaderDescribesFile(dir.File("c.wav"));
     }
-    // Cutting up to the end drops a chunk that followed the data.
+    // Cutting up to the end keeps a chunk that followed the data, moved behind its new end.
     WriteWaveWithTrailer(dir.File("t.wav"), 1, test::Ramp(50));
+    const auto before = test::ReadAll(dir.File("t.wav"));
     ASSERT_EQ(1, WaveCutRange(prompter, dir.File("t.wav"), 60, 100));
-    EXPECT_EQ(44u + 60u, platform::FileSize(dir.File("t.wav")).value());
-    ExpectHeaderDescribesFile(dir.File("t.wav"));
+    const auto after = test::ReadAll(dir.File("t.wav"));
+    ASSERT_EQ(44u + 60u + 16u, after.size());
+    EXPECT_TRUE(std::equal(before.end() - 16, before.end(), after.end() - 16));
+    const auto w = ParseWave(dir.File("t.wav"));
+    EXPECT_EQ(w.dataSize, 60u);
+    EXPECT_EQ(w.riffSize, after.size() - 8);
     EXPECT_TRUE(prompter.Records().empty());
 }
 
@@ -385,10 +391,20 @@ TEST_F(FileOps, CrossfadePastTheDestinationsEndAndFormatErrors) {
 // --- reverse ----------------------------------------------------------------
 
 TEST_F(FileOps, ReverseCopy) {
-    // Stereo (L1 R1)(L2 R2) becomes (R2 L2)(R1 L1).
+    // Frames are reversed, the channels stay where they are: (L1 R1)(L2 R2) becomes (L2 R2)(L1 R1).
     WriteWave(dir.File("s.wav"), 2, 8000, {1, 2, 3, 4});
     ASSERT_EQ(1, WaveReverseCopy(prompter, dir.File("s.wav"), dir.File("r.wav"), 0, 0, 0));
-    EXPECT_EQ((std::vector<int16_t>{4, 3, 2, 1}), Samples(dir.File("r.wav")));
+    EXPECT_EQ((std::vector<int16_t>{3, 4, 1, 2}), Samples(dir.File("r.wav")));
+    // Stereo over more than one transfer, from an inner range.
+    auto wide = test::Noise(2 * 300001, 12);
+    WriteWave(dir.File("ws.wav"), 2, 8000, wide);
+    ASSERT_EQ(1, WaveReverseCopy(prompter, dir.File("ws.wav"), dir.File("wr.wav"), 8, 4 * 300000, 0));
+    std::vector<int16_t> frames;
+    for (size_t f = 300000; f-- > 2;) {
+        frames.push_back(wide[2 * f]);
+        frames.push_back(wide[2 * f + 1]);
+    }
+    EXPECT_EQ(frames, Samples(dir.File("wr.wav")));
 
     // Longer than one transfer, into an existing shorter destination at the same position.
     auto big = test::Noise(700001, 11);  // mono, more than one 1 MiB block
@@ -569,6 +585,81 @@ TEST_F(FileOps, CrossfadePreviewPlaysWhatWriteModeWrites) {
     EXPECT_EQ(0, WaveCrossfade(prompter, dir.File("s.wav"), dir.File("d.wav"), 0, 0, 0, 0, 100, 100, 100, 100,
                                kFadeLinear, true, &seam));
     EXPECT_EQ("NO AUDIO OUTPUT DEVICE is available.", prompter.Messages().back().text);
+}
+
+}  // namespace
+}  // namespace korvi::edits
+
+namespace korvi::edits {
+namespace {
+
+// A wave file as many other programs write it: a LIST tag chunk after the data.
+std::vector<uint8_t> TaggedWave(const std::vector<int16_t>& samples, const std::vector<uint8_t>& list) {
+    auto bytes = test::CanonicalWave(1, 8000, samples);
+    bytes.insert(bytes.end(), list.begin(), list.end());
+    const uint32_t riff = static_cast<uint32_t>(bytes.size() - 8);
+    for (int i = 0; i < 4; ++i) bytes[4 + i] = static_cast<uint8_t>(riff >> (8 * i));
+    return bytes;
+}
+
+// Edits that change the length keep the chunks after the data, moved behind
+// its new end, with the sizes right.
+TEST(TaggedFiles, CutAndInsertKeepTheChunksAfterTheData) {
+    test::TempDir dir;
+    std::vector<uint8_t> list;
+    test::PutTag(list, "LIST");
+    test::PutU32(list, 12);
+    test::PutTag(list, "INFO");
+    test::PutTag(list, "ISFT");
+    test::PutU32(list, 0);
+    const auto s = test::Ramp(3000, -1500);
+    const auto ins = test::Ramp(700, 9000);
+    test::WriteWave(dir.File("ins.wav"), 1, 8000, ins);
+    platform::ScriptedPrompter prompter;
+    platform::SetTempDirectory(dir.Path());
+    struct Case {
+        const char* what;
+        std::function<EditResult(const std::string&)> edit;
+        std::vector<int16_t> expected;
+    };
+    std::vector<int16_t> afterCut(s.begin(), s.begin() + 1000);
+    afterCut.insert(afterCut.end(), s.begin() + 2500, s.end());
+    std::vector<int16_t> afterInsert(s.begin(), s.begin() + 1000);
+    afterInsert.insert(afterInsert.end(), ins.begin(), ins.end());
+    afterInsert.insert(afterInsert.end(), s.begin() + 1000, s.end());
+    const Case cases[] = {
+        {"cut", [&](const std::string& f) { return WaveCutRange(prompter, f, 2000, 5000); }, afterCut},
+        {"insert", [&](const std::string& f) { return WaveInsertFile(prompter, f, 2000, dir.File("ins.wav")); },
+         afterInsert},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        test::WriteAll(dir.File("t.wav"), TaggedWave(s, list));
+        ASSERT_EQ(kEditOk, c.edit(dir.File("t.wav")));
+        const auto w = test::ParseWave(dir.File("t.wav"));
+        ASSERT_TRUE(w.ok);
+        EXPECT_EQ(c.expected, w.samples);
+        EXPECT_EQ(w.dataSize, c.expected.size() * 2);
+        EXPECT_EQ(w.fileSize, 8u + w.riffSize);
+        const auto bytes = test::ReadAll(dir.File("t.wav"));
+        ASSERT_EQ(bytes.size(), 44 + w.dataSize + list.size());
+        EXPECT_EQ(std::vector<uint8_t>(bytes.begin() + 44 + w.dataSize, bytes.end()), list);
+    }
+    EXPECT_TRUE(prompter.Records().empty());
+
+    // More after the audio than an insert can carry along: refused, nothing changed.
+    std::vector<uint8_t> big;
+    test::PutTag(big, "JUNK");
+    test::PutU32(big, (1u << 20) + 2);
+    big.resize(big.size() + (1u << 20) + 2, 7);
+    test::WriteAll(dir.File("t.wav"), TaggedWave(s, big));
+    const auto before = test::ReadAll(dir.File("t.wav"));
+    EXPECT_EQ(kEditFailed, WaveInsertFile(prompter, dir.File("t.wav"), 2000, dir.File("ins.wav")));
+    ASSERT_EQ(1u, prompter.Messages().size());
+    EXPECT_EQ(dir.File("t.wav") + " holds more than 1 MB after its audio, which an insert cannot move. Nothing was "
+                                  "changed.",
+              prompter.Messages()[0].text);
+    EXPECT_EQ(before, test::ReadAll(dir.File("t.wav")));
 }
 
 }  // namespace

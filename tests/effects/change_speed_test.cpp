@@ -6,6 +6,7 @@
 #include "effects/change_speed.h"
 #include "engine/preview.h"
 #include "platform/file_system.h"
+#include "engine/run_filter.h"
 #include "support/kernel_run.h"
 
 using namespace korvi;
@@ -188,9 +189,10 @@ TEST_F(ChangeSpeedTest, OutOfRangeSpeedsAndRateZeroStillEnd) {
     const auto fast = Run(kSpeed, 1, 44100, in, {50000, 50000, 1, 250, 90000, 750, -90000, 0});
     EXPECT_EQ(fast, Run(kSpeed, 1, 44100, in, {10000, 10000, 1, 250, 10000, 750, -5000, 0}));
 
+    // A source at rate 0 is refused when it is opened: the run still ends, with nothing written.
     const auto atZero = Run(kSpeed, 1, 0, in, {0, 0, 0, 250, 0, 750, 0, 0});
-    ASSERT_EQ(atZero.size(), in.size() + 1);
-    EXPECT_EQ(std::vector<int16_t>(atZero.begin() + 1, atZero.end()), in);
+    EXPECT_TRUE(atZero.empty());
+    EXPECT_EQ(last_.result, engine::kRunSourceFailed);
 }
 
 TEST(ChangeSpeedSyncWarning, ShownAfterARealSyncRunWhenItsFlagIsSet) {

@@ -1,6 +1,9 @@
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <csignal>
+#include <filesystem>
+#include <functional>
 #include <cstring>
 
 #include <gtest/gtest.h>
@@ -456,5 +459,108 @@ TEST_F(RunFilterTest, TheOperationsEntryDecidesAboutTheDestination) {
         EXPECT_EQ(w.samples, expected);
         EXPECT_EQ(w.dataSize, expected.size() * 2);
         EXPECT_EQ(w.riffSize, 36u + w.dataSize);
+        // No old samples linger past the new end: the length agrees with the sizes.
+        EXPECT_EQ(w.fileSize, 44u + w.dataSize);
     }
+}
+
+// A source that shrinks while it is read (as a failing device or another
+// program would make it) ends the run as a failed read, not as a short success.
+TEST_F(RunFilterTest, SourceThatFailsPartWayEndsTheRunAsAFailure) {
+    auto samples = test::Noise(200000, 11);  // 400 kB: more than one read buffer
+    const std::string path = dir_.File("src.wav");
+    int blocks = 0;
+    uint64_t keep = 0;
+    bool watching = true;
+    std::function<void()> watch = [&] {
+        if (++blocks == 3) std::filesystem::resize_file(path, keep);
+        if (watching) loop_.Post(watch);
+    };
+    for (uint64_t k : {uint64_t{0}, uint64_t{44 + 1000}, uint64_t{44 + 300000}}) {
+        SCOPED_TRACE(k);
+        test::ResetGlobals();
+        prompter_.Clear();
+        test::WriteWave(path, 2, 44100, samples);
+        std::filesystem::remove(dir_.File("short.wav"));
+        keep = k;
+        blocks = 0;
+        watching = true;
+        loop_.Post(watch);
+        EXPECT_EQ(Run(path, dir_.File("short.wav"), kOpPassthrough, 3, false, 0, 0), kRunSourceFailed);
+        watching = false;
+        loop_.DrainPending();
+        EXPECT_FALSE(gRun.completed);
+        EXPECT_EQ(MessageTexts(), std::vector<std::string>{"Korvi32: Cannot read input WAVE file"});
+        // What was written before the failure stays, with sizes that match it.
+        auto w = test::ParseWave(dir_.File("short.wav"));
+        ASSERT_TRUE(w.ok);
+        EXPECT_LT(w.dataSize, 400000u);
+        EXPECT_EQ(w.fileSize, 44u + w.dataSize);
+        EXPECT_EQ(w.samples, Slice(samples, 0, w.dataSize / 2));
+    }
+}
+
+// Until a run has finished, the destination's name holds the old file (or
+// nothing): a run killed at any block leaves no half-written file under it.
+// Once finished, the name holds the whole new file and nothing is left beside it.
+TEST_F(RunFilterTest, TheDestinationNameHoldsTheOldFileOrTheWholeNewOne) {
+    const auto samples = test::Noise(2 * 60000, 21);  // 240 kB of stereo: many blocks
+    test::WriteWave(dir_.File("src.wav"), 2, 44100, samples);
+    test::WriteWave(dir_.File("old.wav"), 2, 44100, test::Ramp(2 * 3000, 9));
+    std::filesystem::permissions(dir_.File("old.wav"), std::filesystem::perms::owner_read |
+                                                           std::filesystem::perms::owner_write |
+                                                           std::filesystem::perms::group_read);
+    std::filesystem::create_symlink(dir_.File("old.wav"), dir_.File("link.wav"));
+    const auto old = test::ReadAll(dir_.File("old.wav"));
+    for (const char* name : {"new.wav", "old.wav", "link.wav"}) {
+        SCOPED_TRACE(name);
+        test::ResetGlobals();
+        const std::string target = std::string(name) == "link.wav" ? dir_.File("old.wav") : dir_.File(name);
+        test::WriteWave(dir_.File("old.wav"), 2, 44100, test::Ramp(2 * 3000, 9));
+        std::vector<bool> heldOld;
+        std::function<void()> look = [&] {
+            heldOld.push_back(std::string(name) == "new.wav" ? !std::filesystem::exists(target)
+                                                             : test::ReadAll(target) == old);
+            if (heldOld.size() < 200) loop_.Post(look);
+        };
+        loop_.Post(look);
+        prompter_.QueueAnswer(Answer::Yes);
+        ASSERT_EQ(Run(dir_.File("src.wav"), dir_.File(name), kOpPassthrough, 3, false, 0, 0), kRunOk);
+        ASSERT_TRUE(gRun.completed);
+        EXPECT_GT(heldOld.size(), 10u);
+        EXPECT_EQ(std::count(heldOld.begin(), heldOld.end(), false), 0);
+        const auto w = test::ParseWave(target);
+        EXPECT_EQ(w.samples, samples);
+        EXPECT_EQ(w.fileSize, 44u + w.dataSize);
+        if (std::string(name) != "new.wav") {
+            EXPECT_EQ(std::filesystem::status(target).permissions(),
+                      std::filesystem::perms::owner_read | std::filesystem::perms::owner_write |
+                          std::filesystem::perms::group_read);
+        }
+        EXPECT_TRUE(std::filesystem::is_symlink(dir_.File("link.wav")));
+        for (const auto& e : std::filesystem::directory_iterator(dir_.Path()))
+            EXPECT_EQ(e.path().string().find("korvi-part"), std::string::npos) << e.path();
+        loop_.DrainPending();
+    }
+}
+
+// A run that fails into an existing destination leaves that file as it was.
+TEST_F(RunFilterTest, AFailedRunKeepsTheFileItWouldHaveReplaced) {
+    test::WriteWave(dir_.File("src.wav"), 2, 44100, test::Noise(200000, 5));
+    test::WriteWave(dir_.File("dst.wav"), 2, 44100, test::Ramp(2000, 3));
+    const auto before = test::ReadAll(dir_.File("dst.wav"));
+    struct rlimit old {};
+    ::getrlimit(RLIMIT_FSIZE, &old);
+    auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit small = old;
+    small.rlim_cur = 100000;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+    prompter_.QueueAnswer(Answer::Yes);
+    const int rc = Run(dir_.File("src.wav"), dir_.File("dst.wav"), kOpPassthrough, 3, false, 0, 0);
+    ::setrlimit(RLIMIT_FSIZE, &old);
+    std::signal(SIGXFSZ, oldHandler);
+    EXPECT_EQ(rc, kRunWriteFailed);
+    EXPECT_EQ(MessageTexts(), std::vector<std::string>{"Korvi32: Cannot write output WAVE file"});
+    EXPECT_EQ(test::ReadAll(dir_.File("dst.wav")), before);
+    EXPECT_FALSE(std::filesystem::exists(dir_.File(".dst.wav.korvi-part")));
 }

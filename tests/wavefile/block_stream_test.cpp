@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <filesystem>
 
 #include <gtest/gtest.h>
 
@@ -20,7 +21,7 @@ protected:
         ASSERT_EQ(OpenWaveFile(dir_.File("src.wav"), source_, WaveAccess::Read), kWaveOk);
         gStream.raw.assign(kBlockBytes, 0);
         gStream.samples.assign(kSampleBufferInts, 0);
-        gStream.cancel = gStream.clip = 0;
+        gStream.cancel = gStream.clip = gStream.readFailed = 0;
         gStream.loop = &loop_;
         SetRunRange(start, end);
         gStream.readPos = gStream.rangeStart;
@@ -123,6 +124,26 @@ TEST_F(StreamFixture, ReadBlockRunsQueuedEventsAndReportsCancel) {
     loop_.Post([] { RequestCancel(); });
     EXPECT_EQ(ReadBlock(source_, 0, 0, first, end), 1);
     gStream.cancel = 0;
+}
+
+// The end of the range and a read that fails inside it are told apart.
+TEST_F(StreamFixture, AReadThatComesUpShortInsideTheRangeIsAFailure) {
+    // Larger than the read buffer, so the rest must come from the shrunken file.
+    Open(1, test::Ramp(100000, -30000), 0, 200000);
+    std::filesystem::resize_file(dir_.File("src.wav"), 44 + 1000);
+    int32_t *first, *end;
+    int rc;
+    size_t delivered = 0;
+    while ((rc = ReadBlock(source_, 0, 0, first, end)) == kBlockReady) delivered += static_cast<size_t>(end - first);
+    EXPECT_EQ(rc, kBlockFailed);
+    EXPECT_EQ(gStream.readFailed, 1);
+    EXPECT_LT(delivered, 100000u);
+
+    Open(1, test::Ramp(2000), 0, 4000);
+    ASSERT_EQ(ReadBlock(source_, 0, 0, first, end), kBlockReady);
+    EXPECT_EQ(end - first, 2000);
+    EXPECT_EQ(ReadBlock(source_, 0, 0, first, end), kBlockFinished);
+    EXPECT_EQ(gStream.readFailed, 0);
 }
 
 TEST(SetRunRange, ClearsTheStartsLowBitAndIgnoresNegatives) {

@@ -149,6 +149,10 @@ TEST(OpenWaveFile, MalformedAndUnusualFiles) {
         {"zero channels", [] { return WaveBuilder().Format(1, 0).Data(12).Bytes(); }, kWaveUnsupportedFormat, 0, 0},
         {"three channels", [] { return WaveBuilder().Format(1, 3).Data(12).Bytes(); }, kWaveUnsupportedFormat, 0, 0},
         {"four channels", [] { return WaveBuilder().Format(1, 4).Data(16).Bytes(); }, kWaveUnsupportedFormat, 0, 0},
+        // Nothing can be played, timed or resampled at no samples per second.
+        {"sample rate 0", [] { return test::CanonicalWave(1, 0, test::Ramp(6)); }, kWaveUnsupportedFormat, 0, 0},
+        {"stereo at sample rate 0", [] { return test::CanonicalWave(2, 0, test::Ramp(8)); }, kWaveUnsupportedFormat,
+         0, 0},
         {"8-bit", [] { return WaveBuilder().Format(1, 1, 8).Data(12).Bytes(); }, kWaveBadResolution, 0, 0},
         {"8-bit with 3 channels", [] { return WaveBuilder().Format(1, 3, 8).Data(12).Bytes(); }, kWaveBadResolution, 0,
          0},

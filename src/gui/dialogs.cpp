@@ -30,7 +30,7 @@ PasteMixDialog::PasteMixDialog(wxWindow* parent) : wxDialog(parent, wxID_ANY, "P
     auto* top = new wxBoxSizer(wxVERTICAL);
     auto* grid = new wxFlexGridSizer(3, 8, 8);
     grid->AddGrowableCol(1);
-    const char* labels[2] = {"Clipboard level (dB):", "File level (dB):"};
+    const char* labels[2] = {"File 1:Clipboard", "File 2 (dB)"};
     for (int i = 0; i < 2; ++i) {
         grid->Add(new wxStaticText(this, wxID_ANY, labels[i]), 0, wxALIGN_CENTER_VERTICAL);
         sliders_[i] = new wxSlider(this, wxID_ANY, 0, kMinTenths, kMaxTenths, wxDefaultPosition, wxSize(260, -1));

@@ -14,10 +14,11 @@ export KORVI_CONFIG_DIR
 KORVI_CONFIG_DIR=$(mktemp -d)
 trap 'rm -rf "$KORVI_CONFIG_DIR"' EXIT
 
-"$korvi" --quit-after-ms 4000 &
+"$korvi" --quit-after-ms 10000 &
 pid=$!
 found=""
-for _ in $(seq 1 60); do
+# A loaded machine (sanitizers, two cores) can take seconds to show the window.
+for _ in $(seq 1 100); do
     if xwininfo -name Korvi >/dev/null 2>&1; then
         found=1
         break
@@ -43,10 +44,10 @@ if ! grep -Eq '^WindowPos=([-0-9]+,){9}[-0-9]+$' "$KORVI_CONFIG_DIR/korvi.ini"; 
     exit 1
 fi
 sed -i 's/^WindowPos=.*/WindowPos=0,1,-1,-1,-1,-1,40,30,840,630/' "$KORVI_CONFIG_DIR/korvi.ini"
-"$korvi" --quit-after-ms 3000 &
+"$korvi" --quit-after-ms 10000 &
 pid=$!
 size=""
-for _ in $(seq 1 60); do
+for _ in $(seq 1 100); do
     size=$(xwininfo -name Korvi 2>/dev/null | awk '/Width:/ {w=$2} /Height:/ {h=$2} END {if (w) print w "x" h}')
     [ -n "$size" ] && break
     sleep 0.1

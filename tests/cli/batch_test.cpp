@@ -159,13 +159,17 @@ TEST(KorviBatch, FileSizeLimitIsAFailedWriteNotASignal) {
 }
 
 
+// A sanitizer build insists on its runtime being loaded first; the test
+// preloads only wrap functions, which the runtime's own interceptors still serve.
+const std::string kPreloadAsan = "ASAN_OPTIONS=\"${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0\" ";
+
 // The Ctrl-C watcher ends with the run even when its wake-up write fails.
 TEST(KorviBatch, ExitsWhenTheInterruptWatchCannotBeWoken) {
     test::TempDir dir;
     const auto samples = test::Ramp(1000);
     test::WriteWave(dir.File("s.wav"), 1, 8000, samples);
     std::string out;
-    const int rc = test::RunCommand("KORVI_CONFIG_DIR='" + dir.Path() + "' LD_PRELOAD='" KORVI_FAIL_WAKE_PRELOAD
+    const int rc = test::RunCommand("KORVI_CONFIG_DIR='" + dir.Path() + "' " + kPreloadAsan + "LD_PRELOAD='" KORVI_FAIL_WAKE_PRELOAD
                                     "' timeout 20 " + test::BatchPath() + " apply passthrough " + dir.File("s.wav") +
                                         " " + dir.File("d.wav") + " </dev/null 2>&1",
                                     &out);
@@ -188,7 +192,7 @@ TEST(KorviBatch, OutOfMemoryIsReportedNotAnAbort) {
             SCOPED_TRACE(std::string(args) + " failing from " + above + " bytes");
             std::filesystem::remove(dir.File("d.wav"));
             std::string out;
-            const int rc = test::RunCommand("cd '" + dir.Path() + "' && KORVI_CONFIG_DIR=. XDG_CACHE_HOME=. LD_PRELOAD='" +
+            const int rc = test::RunCommand("cd '" + dir.Path() + "' && KORVI_CONFIG_DIR=. XDG_CACHE_HOME=. " + kPreloadAsan + "LD_PRELOAD='" +
                                                 KORVI_FAIL_NEW_PRELOAD "' KORVI_FAIL_NEW_ABOVE=" + above + " " +
                                                 test::BatchPath() + " " + args + " </dev/null 2>&1",
                                             &out);

@@ -509,6 +509,11 @@ int main(int argc, char** argv) {
     fs::create_directories(session.root + "/config");
     setenv("KORVI_CONFIG_DIR", (session.root + "/config").c_str(), 1);
     setenv("XDG_CACHE_HOME", (session.root + "/cache").c_str(), 1);
+    // A machine busy with sanitizers can leave more than the toolkit's usual
+    // fraction of a second between the two clicks of a simulated double click.
+    fs::create_directories(session.root + "/xdg/gtk-3.0");
+    std::ofstream(session.root + "/xdg/gtk-3.0/settings.ini") << "[Settings]\ngtk-double-click-time=2000\n";
+    setenv("XDG_CONFIG_HOME", (session.root + "/xdg").c_str(), 1);
     // A configured temporary directory that is missing at start-up. Written
     // as plain text: the settings class would start the toolkit's base before
     // the program does, and the program's own start-up would then not be the

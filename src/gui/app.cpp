@@ -3,13 +3,16 @@
 #include <wx/cmdline.h>
 #include <wx/docview.h>
 #include <wx/timer.h>
+#include <wx/utils.h>
 
 #include "audio/playback.h"
 #include "document/clipboard.h"
+#include "edits/file_ops.h"
 #include "gui/doc_view.h"
 #include "gui/main_frame.h"
 #include "gui/wx_platform.h"
 #include "platform/temp_name.h"
+#include "wavefile/block_stream.h"
 
 namespace korvi::gui {
 
@@ -55,6 +58,15 @@ bool KorviApp::OnInit() {
             if (frame_) frame_->SetStatusText("The play list editor is not available yet");
         }});
     services_ = std::make_unique<engine::Services>(engine::Services{Loop(), Prompts(), *settings_});
+    // Long edits pump the window between blocks and show the busy cursor.
+    editHost_ = std::make_unique<edits::ScopedEditHost>(edits::EditHost{&Loop(), [](bool busy) {
+        if (busy) {
+            wxBeginBusyCursor();
+        } else {
+            wxEndBusyCursor();
+        }
+    }});
+    document::SetClipboard(&WxClipboard());
 
     // Tests install a virtual device before starting the program.
     if (!audio::Backend()) audio::InstallPortAudio();
@@ -66,6 +78,13 @@ bool KorviApp::OnInit() {
 
     frame_ = new CMainFrame(docs_);
     SetTopWindow(frame_);
+    frame_->Bind(wxEVT_CHAR_HOOK, [this](wxKeyEvent& e) {
+        if (Running() && e.GetKeyCode() == WXK_ESCAPE) {
+            CancelRunning();
+        } else {
+            e.Skip();
+        }
+    });
     frame_->Show();
 
     if (!options_.TempDirectoryExists())
@@ -86,12 +105,26 @@ KorviApp::~KorviApp() = default;
 int KorviApp::OnExit() {
     quitTimer_.reset();
     audio::StopOutput();
+    editHost_.reset();
+    document::SetClipboard(nullptr);
     delete docs_;
     docs_ = nullptr;
     return wxApp::OnExit();
 }
 
+KorviApp::RunningScope::RunningScope() {
+    if (App().running_++ == 0) SummaryCancel() = false;
+}
+KorviApp::RunningScope::~RunningScope() { --App().running_; }
+
+void KorviApp::CancelRunning() {
+    if (!Running()) return;
+    (void)wavefile::RequestCancel();
+    SummaryCancel() = true;
+}
+
 bool KorviApp::OpenDocument(const std::string& path) {
+    RunningScope running;
     wxDocument* doc = docs_->CreateDocument(wxString::FromUTF8(path), wxDOC_SILENT);
     if (!doc) return false;
     if (frame_) frame_->AddRecentFile(path);

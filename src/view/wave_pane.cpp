@@ -208,7 +208,10 @@ void CWavePane::DeletePeakFile() {
 size_t CWavePane::DrawCount() const {
     const size_t capacity = summary_.empty() ? 0 : summary_.size() - 1;
     const size_t half = viewEnd_ > viewStart_ ? (viewEnd_ - viewStart_) / 2 : 0;
-    return std::min(capacity, half);
+    if (half < capacity || viewEnd_ < dataLength_ || capacity == 0) return std::min(capacity, half);
+    // A view to the data's end has windows rounded up: fewer values, the last one partial.
+    const size_t window = (half + capacity - 1) / capacity;
+    return (half + window - 1) / window;
 }
 
 bool CWavePane::DrawsJoinedLine() const {

@@ -37,8 +37,18 @@ TEST_F(Pane, LoadSelectsAndSummarisesTheWholeFile) {
     EXPECT_EQ(0u, pane.SelStart());
     EXPECT_EQ(200000u, pane.SelEnd());
     EXPECT_EQ(4097u, pane.Summary().size());
-    // 200000 bytes in 4096 windows of 24 values: the view ends at 196,608.
-    EXPECT_EQ(196608u, pane.ViewEnd());
+    // The whole file is shown to its end: 100,000 values in windows of
+    // 100000 / 4096 = 24.4, rounded up to 25, give 4000 values to draw.
+    EXPECT_EQ(200000u, pane.ViewEnd());
+    EXPECT_EQ(4000u, pane.DrawCount());
+    EXPECT_TRUE(pane.WholeSummaryValid());
+    // Half a second of stereo: 44,100 values in windows of 11 (10.8 rounded up),
+    // 4009 whole ones and a partial last one.
+    Load(88200, 2);
+    EXPECT_EQ(88200u, pane.ViewEnd());
+    EXPECT_EQ(4010u, pane.DrawCount());
+    EXPECT_NE(0, pane.Summary()[4009]);
+    EXPECT_EQ(0, pane.Summary()[4010]);
     EXPECT_EQ("Mono, 11.0kHz", PaneInfoText(1, 11025));
     EXPECT_FALSE(pane.Load(prompter, dir.File("missing.wav"), true));
     EXPECT_EQ("File Error", prompter.Messages().back().caption);

@@ -38,14 +38,20 @@ protected:
 };
 
 TEST_F(Summaries, WindowsFollowTheViewWidth) {
-    // A stereo file of 1,764,000 bytes shown whole: 4096 values, windows of
-    // 215 values, the view end shortened to 4096 x 215 x 2 = 1,761,280.
+    // A stereo file of 1,764,000 bytes shown whole keeps its end: windows of
+    // 882,000 / 4096 = 215.3, rounded up to 216 values, make 4083 whole windows
+    // and a partial last one, which is given out too.
     test::WriteWave(dir.File("big.wav"), 2, 44100, std::vector<int16_t>(882000, 5));
     auto r = Summarize(dir.File("big.wav"), 4096, 0, 0);
     EXPECT_EQ(0, r.rc);
     EXPECT_EQ(1764000u, r.bytes);
     EXPECT_EQ(2, r.channels);
     EXPECT_EQ(0u, r.start);
+    EXPECT_EQ(1764000u, r.end);
+    EXPECT_EQ(5, r.values[4083]);
+    EXPECT_EQ(0, r.values[4084]);
+    // A view inside the data still ends on whole windows: 4096 x 215 x 2 bytes.
+    r = Summarize(dir.File("big.wav"), 4096, 0, 1763000);
     EXPECT_EQ(1761280u, r.end);
 
     // Mono, 100 bytes: 50 windows of one value each; each window's value is

@@ -53,6 +53,10 @@ public:
     };
 
 private:
+    void RunOpenBenchmark(const std::string& path);
+    void Pump();
+    void PumpOnce();
+    void WaitForPaint(const class WaveCanvas& canvas, unsigned long paints);
     std::unique_ptr<platform::Settings> settings_;
     std::unique_ptr<document::DocumentHost> host_;
     std::unique_ptr<engine::Services> services_;

@@ -512,6 +512,7 @@ void WaveCanvas::OnPaint(wxPaintEvent&) {
             line(dragSide_, x, *wxBLACK);
         }
     }
+    ++paints_;
 }
 
 void WaveCanvas::OnSize(wxSizeEvent& e) {

@@ -132,6 +132,7 @@ void CWavePane::ComputeSummary(platform::Prompter& prompter, uint32_t s, uint32_
     uint32_t vs = s, ve = e;
     const int capacity = static_cast<int>(summary_.size()) - 1;
     summaryCancelled_ = false;
+    ++summaryReads_;
     int rc =
         wavefile::GetWaveInfo(&prompter, path_, bytes, channels, rate, summary_.data(), capacity, vs, ve, pump_);
     if (rc == wavefile::kSummaryCancelled) {

@@ -156,13 +156,13 @@ TEST_F(Pane, Scrolling) {
     pane.Scroll(prompter, ScrollCode::PageRight);
     EXPECT_EQ(163840u, pane.ViewStart());  // page right at the end keeps [length - width, length)
     EXPECT_EQ(204800u, pane.ViewEnd());
-    // The thumb at 95 %: where the width no longer fits the view ends at the data's end
-    // (then shortened to whole windows of 2 values).
+    // The thumb at 95 %: where the width no longer fits the view ends at the
+    // data's end and keeps it; a page left then moves by that width, 10240.
     pane.Scroll(prompter, ScrollCode::Thumb, 9500);
     EXPECT_EQ(194560u, pane.ViewStart());
-    EXPECT_EQ(202752u, pane.ViewEnd());
+    EXPECT_EQ(204800u, pane.ViewEnd());
     pane.Scroll(prompter, ScrollCode::PageLeft);
-    EXPECT_EQ(186368u, pane.ViewStart());
+    EXPECT_EQ(184320u, pane.ViewStart());
     pane.Rewind(prompter);
     EXPECT_EQ(0u, pane.ViewStart());
     EXPECT_EQ(8192u, pane.ViewEnd());

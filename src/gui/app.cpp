@@ -1,15 +1,26 @@
 #include "gui/app.h"
 
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <fstream>
 #include <wx/cmdline.h>
 #include <wx/docview.h>
+#include <wx/evtloop.h>
 #include <wx/timer.h>
+#include <wx/utils.h>
 
 #include "audio/playback.h"
 #include "document/clipboard.h"
+#include "edits/file_ops.h"
+#include "gui/command_ids.h"
 #include "gui/doc_view.h"
 #include "gui/main_frame.h"
 #include "gui/wx_platform.h"
 #include "platform/temp_name.h"
+#include "wavefile/block_stream.h"
+#include "wavefile/summary.h"
 
 namespace korvi::gui {
 
@@ -17,12 +28,15 @@ KorviApp& App() { return wxGetApp(); }
 
 bool KorviApp::OnInit() {
     long quitAfterMs = 0;
+    bool benchOpen = false;
     std::string startFile;
     for (int i = 1; i < argc; ++i) {
         const wxString a = argv[i];
         // For automated checks: close the window by itself after a delay.
         if (a == "--quit-after-ms" && i + 1 < argc) {
             argv[++i].ToLong(&quitAfterMs);
+        } else if (a == "--bench-open") {
+            benchOpen = true;
         } else if (!a.StartsWith("-")) {
             startFile = std::string(a.utf8_str());
         }
@@ -35,6 +49,8 @@ bool KorviApp::OnInit() {
     // one that is missing gets the warning below instead.
     if (options_.tempPath == platform::CacheDirectory()) (void)platform::EnsureDirectory(options_.tempPath);
     platform::SetTempDirectory(options_.tempPath);
+    if (options_.displayLimitBytes > 0)
+        wavefile::gDisplayLimitBytes = static_cast<uint32_t>(std::min<uint64_t>(options_.displayLimitBytes, UINT32_MAX));
 
     host_ = std::make_unique<document::DocumentHost>(document::DocumentHost{
         Prompts(), *settings_, [this](const std::string& path) { return OpenDocument(path); },
@@ -55,6 +71,15 @@ bool KorviApp::OnInit() {
             if (frame_) frame_->SetStatusText("The play list editor is not available yet");
         }});
     services_ = std::make_unique<engine::Services>(engine::Services{Loop(), Prompts(), *settings_});
+    // Long edits pump the window between blocks and show the busy cursor.
+    editHost_ = std::make_unique<edits::ScopedEditHost>(edits::EditHost{&Loop(), [](bool busy) {
+        if (busy) {
+            wxBeginBusyCursor();
+        } else {
+            wxEndBusyCursor();
+        }
+    }});
+    document::SetClipboard(&WxClipboard());
 
     // Tests install a virtual device before starting the program.
     if (!audio::Backend()) audio::InstallPortAudio();
@@ -66,10 +91,22 @@ bool KorviApp::OnInit() {
 
     frame_ = new CMainFrame(docs_);
     SetTopWindow(frame_);
+    frame_->Bind(wxEVT_CHAR_HOOK, [this](wxKeyEvent& e) {
+        if (Running() && e.GetKeyCode() == WXK_ESCAPE) {
+            CancelRunning();
+        } else {
+            e.Skip();
+        }
+    });
     frame_->Show();
 
     if (!options_.TempDirectoryExists())
         Prompts().Message(platform::kTempDirMissingMessage, "Error", platform::Icon::Error);
+    if (benchOpen && !startFile.empty()) {
+        // Inside the running loop, so the window really paints.
+        CallAfter([this, startFile] { RunOpenBenchmark(startFile); });
+        return true;
+    }
     if (!startFile.empty()) OpenDocument(startFile);
 
     if (quitAfterMs > 0) {
@@ -86,12 +123,26 @@ KorviApp::~KorviApp() = default;
 int KorviApp::OnExit() {
     quitTimer_.reset();
     audio::StopOutput();
+    editHost_.reset();
+    document::SetClipboard(nullptr);
     delete docs_;
     docs_ = nullptr;
     return wxApp::OnExit();
 }
 
+KorviApp::RunningScope::RunningScope() {
+    if (App().running_++ == 0) SummaryCancel() = false;
+}
+KorviApp::RunningScope::~RunningScope() { --App().running_; }
+
+void KorviApp::CancelRunning() {
+    if (!Running()) return;
+    (void)wavefile::RequestCancel();
+    SummaryCancel() = true;
+}
+
 bool KorviApp::OpenDocument(const std::string& path) {
+    RunningScope running;
     wxDocument* doc = docs_->CreateDocument(wxString::FromUTF8(path), wxDOC_SILENT);
     if (!doc) return false;
     if (frame_) frame_->AddRecentFile(path);
@@ -104,6 +155,101 @@ KorviDocument* KorviApp::FindDocument(const document::CMirelDoc& model) {
         if (doc && &doc->Model() == &model) return doc;
     }
     return nullptr;
+}
+
+namespace {
+// Bytes this process has read through system calls so far.
+uint64_t BytesReadByProcess() {
+    std::ifstream io("/proc/self/io");
+    std::string key;
+    uint64_t value = 0;
+    while (io >> key >> value)
+        if (key == "rchar:") return value;
+    return 0;
+}
+double MsSince(std::chrono::steady_clock::time_point t) {
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t).count();
+}
+}  // namespace
+
+// Opens the file as a user would, then reports on stdout how long it took
+// until the waveform was first painted, and how a repaint after a zoom
+// inside the file behaves; then quits.
+void KorviApp::RunOpenBenchmark(const std::string& path) {
+    frame_->SetSize(0, 0, 1920, 1080);
+    Pump();
+    const auto start = std::chrono::steady_clock::now();
+    if (!OpenDocument(path)) {
+        std::printf("open failed\n");
+        frame_->Close(true);
+        return;
+    }
+    auto* view = frame_->ActiveView();
+    if (!view || !view->Canvas()) {
+        frame_->Close(true);
+        return;
+    }
+    WaveCanvas& canvas = *view->Canvas();
+    // The first paint that ends after the document is loaded.
+    const unsigned long paints = canvas.Paints();
+    canvas.Refresh();
+    canvas.Update();
+    WaitForPaint(canvas, paints);
+    const double openMs = MsSince(start);
+    auto& pane = view->Model().m_source;
+    std::printf("open to first painted waveform: %.1f ms (%u data bytes, %.0f s, pane %d pixels wide)\n", openMs,
+                pane.DataLength(), pane.DataLength() / (pane.Rate() * 2.0 * pane.Channels()), pane.Frame().Width());
+
+    // A zoom to the middle half of the file, then a full repaint of the pane.
+    const uint32_t len = pane.DataLength();
+    pane.SetSelection(len / 4 / 4 * 4, len / 4 * 3 / 4 * 4);
+    uint64_t readBefore = BytesReadByProcess();
+    unsigned long summariesBefore = pane.SummaryReads();
+    auto t = std::chrono::steady_clock::now();
+    wxCommandEvent zoom(wxEVT_MENU, ToWxId(commands::kCmdZoomIn));
+    zoom.SetEventObject(frame_);
+    frame_->GetEventHandler()->ProcessEvent(zoom);
+    const double zoomMs = MsSince(t);
+    const uint64_t zoomRead = BytesReadByProcess() - readBefore;
+    const unsigned long zoomSummaries = pane.SummaryReads() - summariesBefore;
+    summariesBefore = pane.SummaryReads();
+    readBefore = BytesReadByProcess();
+    t = std::chrono::steady_clock::now();
+    const unsigned long before = canvas.Paints();
+    canvas.Redraw();
+    canvas.Update();
+    WaitForPaint(canvas, before);
+    const double paintMs = MsSince(t);
+    const uint64_t paintRead = BytesReadByProcess() - readBefore;
+    const unsigned long paintSummaries = pane.SummaryReads() - summariesBefore;
+    // Process bytes include the X connection and /proc itself; the summary
+    // count is the pane's own reads of the file.
+    std::printf("zoom command: %.1f ms, %lu summary reads of the file, %llu bytes read by the process\n", zoomMs,
+                zoomSummaries, static_cast<unsigned long long>(zoomRead));
+    std::printf("full-width repaint after the zoom: %.2f ms, %lu summary reads of the file, %llu bytes read by the "
+                "process\n",
+                paintMs, paintSummaries, static_cast<unsigned long long>(paintRead));
+    std::fflush(stdout);
+    CallAfter([this] { frame_->Close(true); });
+}
+
+void KorviApp::WaitForPaint(const WaveCanvas& canvas, unsigned long paints) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (canvas.Paints() == paints && std::chrono::steady_clock::now() < until) PumpOnce();
+}
+
+void KorviApp::PumpOnce() {
+    if (auto* loop = wxEventLoopBase::GetActive()) {
+        while (loop->Pending()) loop->Dispatch();
+    }
+    ProcessPendingEvents();
+}
+
+void KorviApp::Pump() {
+    for (int i = 0; i < 20; ++i) {
+        PumpOnce();
+        wxMilliSleep(10);
+    }
 }
 
 }  // namespace korvi::gui

@@ -13,6 +13,10 @@
 class wxDocManager;
 class wxTimer;
 
+namespace korvi::edits {
+class ScopedEditHost;
+}
+
 namespace korvi::gui {
 
 class CMainFrame;
@@ -36,7 +40,23 @@ public:
     bool OpenDocument(const std::string& path);
     KorviDocument* FindDocument(const document::CMirelDoc& model);
 
+    // A command or an open is running. Its reads pump the window's events,
+    // so nothing else may start inside it; Escape or Stop cancel it.
+    bool Running() const { return running_ > 0; }
+    void CancelRunning();
+    class RunningScope {
+    public:
+        RunningScope();
+        ~RunningScope();
+        RunningScope(const RunningScope&) = delete;
+        RunningScope& operator=(const RunningScope&) = delete;
+    };
+
 private:
+    void RunOpenBenchmark(const std::string& path);
+    void Pump();
+    void PumpOnce();
+    void WaitForPaint(const class WaveCanvas& canvas, unsigned long paints);
     std::unique_ptr<platform::Settings> settings_;
     std::unique_ptr<document::DocumentHost> host_;
     std::unique_ptr<engine::Services> services_;
@@ -44,6 +64,8 @@ private:
     wxDocManager* docs_ = nullptr;
     CMainFrame* frame_ = nullptr;
     std::unique_ptr<wxTimer> quitTimer_;
+    std::unique_ptr<edits::ScopedEditHost> editHost_;
+    int running_ = 0;
 };
 
 KorviApp& App();

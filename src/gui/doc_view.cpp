@@ -77,6 +77,9 @@ bool KorviView::OnCreate(wxDocument* doc, long flags) {
     model_ = std::make_unique<view::CWaveView>(Doc().Model(), Prompts(), app.Settings());
     edits_ = std::make_unique<EditCommands>(Doc().Model(), *model_, app.Settings());
     edits_->SetNudge(app.Options().nudge);
+    // Big files are summarised in steps that keep the window painting.
+    model_->Pane(0).SetSummaryPump(&PanesSummaryPump());
+    model_->Pane(1).SetSummaryPump(&PanesSummaryPump());
     auto* frame = new wxDocMDIChildFrame(doc, this, app.Frame(), wxID_ANY, doc->GetUserReadableName());
     frame->SetAcceleratorTable(app.Frame()->Accelerators());
     frame->Bind(wxEVT_MENU, [this](wxCommandEvent& e) {
@@ -509,6 +512,7 @@ void WaveCanvas::OnPaint(wxPaintEvent&) {
             line(dragSide_, x, *wxBLACK);
         }
     }
+    ++paints_;
 }
 
 void WaveCanvas::OnSize(wxSizeEvent& e) {

@@ -51,6 +51,8 @@ public:
     void Relayout();
     const view::ViewLayout& Layout() const { return layout_; }
     void SetPlayLine(int side, std::optional<uint32_t> position);
+    // Paint events handled so far (the open benchmark waits for one).
+    unsigned long Paints() const { return paints_; }
 
 private:
     void OnPaint(wxPaintEvent&);
@@ -73,6 +75,7 @@ private:
     view::ViewLayout layout_;
     wxBitmap picture_;
     bool stale_ = true;
+    unsigned long paints_ = 0;
     struct Bars {
         wxScrollBar* position = nullptr;
         wxScrollBar* offset = nullptr;

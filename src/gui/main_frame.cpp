@@ -104,6 +104,11 @@ CMainFrame::CMainFrame(wxDocManager* docs)
 
     Bind(wxEVT_MENU, &CMainFrame::OnCommand, this);
     Bind(wxEVT_UPDATE_UI, &CMainFrame::OnUpdateUi, this);
+    Bind(wxEVT_ACTIVATE, [](wxActivateEvent& e) {
+        // Another program may have taken the clipboard while we were away.
+        if (e.GetActive()) WxClipboard().Invalidate();
+        e.Skip();
+    });
     Bind(wxEVT_CLOSE_WINDOW, &CMainFrame::OnClose, this);
     Bind(wxEVT_IDLE, [this](wxIdleEvent& e) {
         UpdateShell();
@@ -246,6 +251,12 @@ void CMainFrame::OnCommand(wxCommandEvent& e) {
 bool CMainFrame::Dispatch(int id, KorviView* view) {
     const CommandInfo* c = FindCommand(id);
     if (!c && !IsUndoEntry(id)) return false;
+    if (App().Running()) {
+        // Pumped from inside a running command: Stop cancels it, nothing else starts.
+        if (id == kCmdStop) App().CancelRunning();
+        return true;
+    }
+    KorviApp::RunningScope running;
     if (c && !(IsImplemented(id) && commands::IsEnabled(*c, State(view)))) return true;
     switch (id) {
     case kCmdOpenSource: OpenSource(); return true;

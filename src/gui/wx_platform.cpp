@@ -1,6 +1,8 @@
 #include "gui/wx_platform.h"
 
 #include <wx/app.h>
+#include <wx/clipbrd.h>
+#include <wx/dataobj.h>
 #include <wx/evtloop.h>
 #include <wx/filedlg.h>
 #include <wx/filename.h>
@@ -137,6 +139,69 @@ void SetPromptOverride(platform::Prompter* prompter) { gOverride = prompter; }
 WxEventLoop& Loop() {
     static WxEventLoop loop;
     return loop;
+}
+
+namespace {
+const wxDataFormat& WaveFormat() {
+    static const wxDataFormat format("audio/x-wav");
+    return format;
+}
+// Long enough that idle updates stay off the X server, short enough that a
+// copy in another program shows in the menus at once to a user.
+constexpr auto kClipboardRecheck = std::chrono::milliseconds(500);
+}  // namespace
+
+bool WxClipboardFlag::Open() { return wxTheClipboard->IsOpened() || wxTheClipboard->Open(); }
+
+void WxClipboardFlag::Close() {
+    if (wxTheClipboard->IsOpened()) wxTheClipboard->Close();
+}
+
+void WxClipboardFlag::Empty() {
+    wxTheClipboard->Clear();
+    Remember(false);
+}
+
+void WxClipboardFlag::AnnounceWave() {
+    const bool wasOpen = wxTheClipboard->IsOpened();
+    if (!wasOpen && !wxTheClipboard->Open()) return;
+    // The data itself stays in the clipboard file; only the format is offered.
+    wxTheClipboard->SetData(new wxCustomDataObject(WaveFormat()));
+    if (!wasOpen) wxTheClipboard->Close();
+    Remember(true);
+}
+
+bool WxClipboardFlag::WaveAvailable() const {
+    const auto now = std::chrono::steady_clock::now();
+    if (checked_ && now - *checked_ < kClipboardRecheck) return available_;
+    bool available = false;
+    const bool wasOpen = wxTheClipboard->IsOpened();
+    if (wasOpen || wxTheClipboard->Open()) {
+        available = wxTheClipboard->IsSupported(WaveFormat());
+        if (!wasOpen) wxTheClipboard->Close();
+    }
+    Remember(available);
+    return available;
+}
+
+void WxClipboardFlag::Remember(bool available) const {
+    available_ = available;
+    checked_ = std::chrono::steady_clock::now();
+}
+
+WxClipboardFlag& WxClipboard() {
+    static WxClipboardFlag clipboard;
+    return clipboard;
+}
+
+bool& SummaryCancel() {
+    static bool cancel = false;
+    return cancel;
+}
+
+const wavefile::SummaryPump& PanesSummaryPump() {
+    static const wavefile::SummaryPump pump{&Loop(), &SummaryCancel()};
+    return pump;
 }
 
 }  // namespace korvi::gui

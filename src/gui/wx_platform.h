@@ -3,8 +3,13 @@
 // prompter in place.
 #pragma once
 #include <atomic>
+#include <chrono>
+#include <optional>
+
+#include "document/clipboard.h"
 #include "platform/event_loop.h"
 #include "platform/prompter.h"
+#include "wavefile/summary.h"
 
 class wxWindow;
 
@@ -68,5 +73,31 @@ AppPrompter& Prompts();
 // nullptr puts the real dialogs back.
 void SetPromptOverride(platform::Prompter* prompter);
 WxEventLoop& Loop();
+
+// The clipboard flag as a custom "audio/x-wav" format announced without data,
+// so other windows of ours (and other instances) see that wave data is there.
+// Asking the X server is a round trip with a nested loop: the answer is kept
+// for a short while, and our own copy or clear sets it directly.
+class WxClipboardFlag final : public document::ClipboardFlag {
+public:
+    bool Open() override;
+    void Close() override;
+    void Empty() override;
+    void AnnounceWave() override;
+    bool WaveAvailable() const override;
+    // The next WaveAvailable asks the clipboard again (on activation).
+    void Invalidate() { checked_.reset(); }
+
+private:
+    void Remember(bool available) const;
+    mutable bool available_ = false;
+    mutable std::optional<std::chrono::steady_clock::time_point> checked_;
+};
+WxClipboardFlag& WxClipboard();
+
+// The pump panes use while summarising big files, and its cancel flag
+// (set by Escape or Stop, cleared when a command starts).
+bool& SummaryCancel();
+const wavefile::SummaryPump& PanesSummaryPump();
 
 }  // namespace korvi::gui

@@ -132,6 +132,7 @@ void CWavePane::ComputeSummary(platform::Prompter& prompter, uint32_t s, uint32_
     uint32_t vs = s, ve = e;
     const int capacity = static_cast<int>(summary_.size()) - 1;
     summaryCancelled_ = false;
+    ++summaryReads_;
     int rc =
         wavefile::GetWaveInfo(&prompter, path_, bytes, channels, rate, summary_.data(), capacity, vs, ve, pump_);
     if (rc == wavefile::kSummaryCancelled) {
@@ -208,7 +209,10 @@ void CWavePane::DeletePeakFile() {
 size_t CWavePane::DrawCount() const {
     const size_t capacity = summary_.empty() ? 0 : summary_.size() - 1;
     const size_t half = viewEnd_ > viewStart_ ? (viewEnd_ - viewStart_) / 2 : 0;
-    return std::min(capacity, half);
+    if (half < capacity || viewEnd_ < dataLength_ || capacity == 0) return std::min(capacity, half);
+    // A view to the data's end has windows rounded up: fewer values, the last one partial.
+    const size_t window = (half + capacity - 1) / capacity;
+    return (half + window - 1) / window;
 }
 
 bool CWavePane::DrawsJoinedLine() const {

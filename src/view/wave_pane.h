@@ -72,6 +72,8 @@ public:
     // The last summary was cancelled: it is incomplete and never reused as
     // the whole-file summary; the next Refresh reads it again.
     bool SummaryCancelled() const { return summaryCancelled_; }
+    // Summaries read from the file so far (reused ones are not counted).
+    unsigned long SummaryReads() const { return summaryReads_; }
 
     // Peak file of [a, b) (both 0: whole file): 0 built, 1 already built, -1 or an open code on failure.
     [[nodiscard]] int BuildPeakFile(uint32_t a, uint32_t b);
@@ -199,6 +201,7 @@ private:
     int peakLevel_ = 0;
     int watchDepth_ = 0;
     const wavefile::SummaryPump* pump_ = nullptr;
+    unsigned long summaryReads_ = 0;
     bool summaryCancelled_ = false;
     document::DocumentSignal changes_;  // survives Reset: a signal copies as empty and assigns as nothing
 };

@@ -58,6 +58,7 @@ int GetWaveInfo(platform::Prompter* prompter, const std::string& path, uint32_t&
     std::fill(summary, summary + capacity, int16_t{0});
 
     const uint32_t frame = channels == 2 ? 4u : 2u;
+    const bool toDataEnd = viewEnd == 0 || viewEnd >= dataBytes;
     uint32_t end = viewEnd == 0 ? dataBytes : std::min(viewEnd, dataBytes);
     end -= end % frame;
     uint32_t start = viewStart - viewStart % frame;
@@ -69,10 +70,18 @@ int GetWaveInfo(platform::Prompter* prompter, const std::string& path, uint32_t&
         span = std::max<uint64_t>(span, 16ull * static_cast<uint64_t>(channels));
         n = span / 2;
     }
-    const uint64_t h = span / (2 * n);
-    // Whole windows only; a view raised to the minimum width never reaches past the data.
-    uint64_t shortened = start + n * h * 2;
-    end = static_cast<uint32_t>(std::min<uint64_t>(shortened, dataBytes));
+    uint64_t h = span / (2 * n);
+    if (toDataEnd && span >= n2) {
+        // A view that reaches the end of the data keeps it, so a whole file is
+        // shown whole: the windows are rounded up instead and the last, partial
+        // one is given out too (at most n values in all).
+        h = (span + 2 * n - 1) / (2 * n);
+    } else {
+        // Whole windows only; a view raised to the minimum width never reaches past the data.
+        uint64_t shortened = start + n * h * 2;
+        end = static_cast<uint32_t>(std::min<uint64_t>(shortened, dataBytes));
+    }
+    const bool flushLast = toDataEnd && span >= n2;
     viewStart = start;
     viewEnd = end;
 
@@ -150,6 +159,9 @@ int GetWaveInfo(platform::Prompter* prompter, const std::string& path, uint32_t&
         }
         read += want;
     }
+    // A window's value is given out when the next one starts; the last window
+    // of a view that reaches the data's end has no next one.
+    if (flushLast && read >= total && c > 0) emit.Emit(channels == 1 ? e : (left ? eL : eR));
     return kWaveOk;
 }
 

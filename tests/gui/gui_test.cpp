@@ -10,12 +10,14 @@
 #include <filesystem>
 #include <fstream>
 #include <wx/app.h>
+#include <wx/clipbrd.h>
 #include <wx/dcmemory.h>
 #include <wx/dnd.h>
 #include <wx/docview.h>
 #include <wx/evtloop.h>
 #include <wx/init.h>
 #include <wx/uiaction.h>
+#include <wx/utils.h>
 
 #include "audio/playback.h"
 #include "audio/virtual_device.h"
@@ -486,6 +488,42 @@ TEST_F(Gui, FileInfoAndPasteMixDialogs) {
     SetDialogDriver([](wxDialog&) { return wxID_CANCEL; });
     Command(commands::kCmdPasteMix);
     EXPECT_EQ(after, test::ParseWave(File("mix.wav")).samples);
+}
+
+TEST_F(Gui, ALongEditShowsTheBusyCursorAndEscapeCancelsIt) {
+    // 24 MB: many transfer blocks, so the edit pumps the window many times.
+    test::WriteWave(File("long.wav"), 2, 44100, test::Noise(12'000'000, 11, 8000));
+    const auto original = Bytes(File("long.wav"));
+    KorviView& v = OpenSource(File("long.wav"));
+    auto& pane = v.Model().m_source;
+    Command(commands::kCmdSelectAll);
+    Command(commands::kCmdCopy);
+    // The copy is announced on the desktop's clipboard, not only inside the program.
+    ASSERT_TRUE(wxTheClipboard->Open());
+    EXPECT_TRUE(wxTheClipboard->IsSupported(wxDataFormat("audio/x-wav")));
+    wxTheClipboard->Close();
+
+    pane.SetSelection(4000, 4000);
+    v.Canvas()->SetFocus();
+    Pump(100);
+    bool busyDuringEdit = false, pumpedDuringEdit = false;
+    wxTheApp->CallAfter([&] {
+        // Runs from the edit's own pump: the user sees the busy cursor and presses Escape.
+        pumpedDuringEdit = App().Running();
+        busyDuringEdit = wxIsBusy();
+        wxUIActionSimulator().Char(WXK_ESCAPE);
+    });
+    Command(commands::kCmdPasteInsert);
+    EXPECT_TRUE(pumpedDuringEdit);
+    EXPECT_TRUE(busyDuringEdit);
+    EXPECT_FALSE(wxIsBusy());
+    EXPECT_EQ(original, Bytes(File("long.wav")));
+
+    // The window still takes commands afterwards.
+    pane.SetSelection(0, 0);
+    Command(commands::kCmdSelectAll);
+    EXPECT_EQ(pane.DataLength(), pane.SelEnd());
+    EXPECT_FALSE(App().Running());
 }
 
 }  // namespace

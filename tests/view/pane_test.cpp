@@ -37,8 +37,18 @@ TEST_F(Pane, LoadSelectsAndSummarisesTheWholeFile) {
     EXPECT_EQ(0u, pane.SelStart());
     EXPECT_EQ(200000u, pane.SelEnd());
     EXPECT_EQ(4097u, pane.Summary().size());
-    // 200000 bytes in 4096 windows of 24 values: the view ends at 196,608.
-    EXPECT_EQ(196608u, pane.ViewEnd());
+    // The whole file is shown to its end: 100,000 values in windows of
+    // 100000 / 4096 = 24.4, rounded up to 25, give 4000 values to draw.
+    EXPECT_EQ(200000u, pane.ViewEnd());
+    EXPECT_EQ(4000u, pane.DrawCount());
+    EXPECT_TRUE(pane.WholeSummaryValid());
+    // Half a second of stereo: 44,100 values in windows of 11 (10.8 rounded up),
+    // 4009 whole ones and a partial last one.
+    Load(88200, 2);
+    EXPECT_EQ(88200u, pane.ViewEnd());
+    EXPECT_EQ(4010u, pane.DrawCount());
+    EXPECT_NE(0, pane.Summary()[4009]);
+    EXPECT_EQ(0, pane.Summary()[4010]);
     EXPECT_EQ("Mono, 11.0kHz", PaneInfoText(1, 11025));
     EXPECT_FALSE(pane.Load(prompter, dir.File("missing.wav"), true));
     EXPECT_EQ("File Error", prompter.Messages().back().caption);
@@ -146,13 +156,13 @@ TEST_F(Pane, Scrolling) {
     pane.Scroll(prompter, ScrollCode::PageRight);
     EXPECT_EQ(163840u, pane.ViewStart());  // page right at the end keeps [length - width, length)
     EXPECT_EQ(204800u, pane.ViewEnd());
-    // The thumb at 95 %: where the width no longer fits the view ends at the data's end
-    // (then shortened to whole windows of 2 values).
+    // The thumb at 95 %: where the width no longer fits the view ends at the
+    // data's end and keeps it; a page left then moves by that width, 10240.
     pane.Scroll(prompter, ScrollCode::Thumb, 9500);
     EXPECT_EQ(194560u, pane.ViewStart());
-    EXPECT_EQ(202752u, pane.ViewEnd());
+    EXPECT_EQ(204800u, pane.ViewEnd());
     pane.Scroll(prompter, ScrollCode::PageLeft);
-    EXPECT_EQ(186368u, pane.ViewStart());
+    EXPECT_EQ(184320u, pane.ViewStart());
     pane.Rewind(prompter);
     EXPECT_EQ(0u, pane.ViewStart());
     EXPECT_EQ(8192u, pane.ViewEnd());

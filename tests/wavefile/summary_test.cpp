@@ -38,14 +38,20 @@ protected:
 };
 
 TEST_F(Summaries, WindowsFollowTheViewWidth) {
-    // A stereo file of 1,764,000 bytes shown whole: 4096 values, windows of
-    // 215 values, the view end shortened to 4096 x 215 x 2 = 1,761,280.
+    // A stereo file of 1,764,000 bytes shown whole keeps its end: windows of
+    // 882,000 / 4096 = 215.3, rounded up to 216 values, make 4083 whole windows
+    // and a partial last one, which is given out too.
     test::WriteWave(dir.File("big.wav"), 2, 44100, std::vector<int16_t>(882000, 5));
     auto r = Summarize(dir.File("big.wav"), 4096, 0, 0);
     EXPECT_EQ(0, r.rc);
     EXPECT_EQ(1764000u, r.bytes);
     EXPECT_EQ(2, r.channels);
     EXPECT_EQ(0u, r.start);
+    EXPECT_EQ(1764000u, r.end);
+    EXPECT_EQ(5, r.values[4083]);
+    EXPECT_EQ(0, r.values[4084]);
+    // A view inside the data still ends on whole windows: 4096 x 215 x 2 bytes.
+    r = Summarize(dir.File("big.wav"), 4096, 0, 1763000);
     EXPECT_EQ(1761280u, r.end);
 
     // Mono, 100 bytes: 50 windows of one value each; each window's value is
@@ -65,18 +71,20 @@ TEST_F(Summaries, WindowsFollowTheViewWidth) {
 }
 
 TEST_F(Summaries, EachWindowKeepsItsLargestMagnitude) {
-    // Capacity 5 over 15 samples: windows of 3. Equal magnitudes keep the earlier value.
+    // Capacity 5 over 15 samples: windows of 3. Equal magnitudes keep the
+    // earlier value. The last window, at the data's end, is given out too.
     test::WriteWave(dir.File("g.wav"), 1, 8000,
                     {100, -300, 200, 7, -7, 3, 0, 0, 0, 32767, -32768, 1, 5, 5, 5});
     auto r = Summarize(dir.File("g.wav"), 5, 0, 0);
     EXPECT_EQ(30u, r.end);
-    EXPECT_EQ((std::vector<int16_t>{-300, 7, 0, -32768, 0, 77}), r.values);
+    EXPECT_EQ((std::vector<int16_t>{-300, 7, 0, -32768, 5, 77}), r.values);
 }
 
 TEST_F(Summaries, DisplayLimitStopsAtTheFirstBlockPastIt) {
-    // 10,000,000 mono bytes in 2048 windows of 2441 values (4882 bytes). With
-    // the limit at 3,000,000 reading stops after 367 blocks = 3,006,464 bytes:
-    // the window ending at 615 x 4882 = 3,002,430 is given out, the next is not.
+    // 10,000,000 mono bytes shown whole: windows of 2441.4 values rounded up
+    // to 2442 (4884 bytes). With the limit at 3,000,000 reading stops after 367
+    // blocks = 3,006,464 bytes: the window ending at 615 x 4884 = 3,003,660 is
+    // given out, the next (ending at 3,008,544) is not.
     test::WriteWave(dir.File("long.wav"), 1, 8000, std::vector<int16_t>(5000000, 1000));
     gDisplayLimitBytes = 3000000;
     auto r = Summarize(dir.File("long.wav"), 2048, 0, 0);
@@ -186,11 +194,11 @@ TEST(SummaryPumping, DrainsOncePerBlockAndStopsOnCancel) {
     test::TempDir dir;
     const auto noise = test::Noise(500000, 9);
     test::WriteWave(dir.File("n.wav"), 1, 44100, noise);
-    // 1,000,000 bytes in 2048 windows: 244 samples each, the view shortened
-    // to 2048 x 244 x 2 = 999,424 bytes, exactly 122 blocks of 8192.
+    // 1,000,000 bytes shown whole: windows of 488.3 bytes rounded up to 245
+    // samples, the view kept to the end: 122 blocks of 8192 and a short one.
     const auto whole = Summarize(dir.File("n.wav"), 2048, 0, 0);
     ASSERT_EQ(whole.rc, 0);
-    ASSERT_EQ(whole.end, 999424u);
+    ASSERT_EQ(whole.end, 1000000u);
 
     platform::QueueEventLoop loop;
     bool cancel = false;
@@ -212,7 +220,7 @@ TEST(SummaryPumping, DrainsOncePerBlockAndStopsOnCancel) {
     loop.Post(tick);
     const auto pumped = run();
     EXPECT_EQ(pumped.rc, 0);
-    EXPECT_EQ(drains, 122);
+    EXPECT_EQ(drains, 123);
     EXPECT_EQ(pumped.values, whole.values);
 
     drains = 0;

@@ -255,6 +255,9 @@ int main(int argc, char** argv) {
         Write(out / "peak_file", name, bytes);
     }
     for (const auto& [name, bytes] : PlaylistSeeds()) Write(out / "playlist", name, bytes);
-    for (const auto& [name, bytes] : SettingsSeeds()) Write(out / "settings", name, bytes);
+    for (const auto& [name, bytes] : SettingsSeeds()) {
+        Write(out / "settings", name, bytes);
+        Write(out / "values", name, bytes);
+    }
     return 0;
 }

@@ -11,7 +11,7 @@ korvi_install $KORVI_BUILD_PACKAGES $KORVI_FUZZ_PACKAGES
 secs="${1:-60}"
 shift || true
 targets=("$@")
-[ ${#targets[@]} -eq 0 ] && targets=(wave_open peak_file playlist settings)
+[ ${#targets[@]} -eq 0 ] && targets=(wave_open peak_file playlist settings values)
 
 CC=clang CXX=clang++ cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKORVI_FUZZ=ON \
     -DKORVI_BUILD_GUI=OFF -DKORVI_BUILD_TESTS=OFF >/dev/null

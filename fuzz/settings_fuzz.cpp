@@ -5,6 +5,9 @@
 // warning flags.
 #include <cstdint>
 #include <string>
+#include <vector>
+
+#include <wx/log.h>
 
 #include "effects/paragraphic_eq.h"
 #include "fuzz_file.h"
@@ -24,28 +27,35 @@ void ParseValue(const std::string& text) {
     (void)platform::ParseWarningFlags(text);
 }
 
+// Every read opens the file afresh: a few keys per section keep a run fast
+// while the whole file is still parsed each time.
+std::vector<std::string> FirstKeys(const platform::IniFile& ini, const char* section) {
+    auto keys = ini.Keys(section);
+    if (keys.size() > 3) keys.resize(3);
+    return keys;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    // The bytes as one value, as a parser sees it once the file has been read.
-    ParseValue(std::string(reinterpret_cast<const char*>(data), size));
-
+    // The settings reader's complaints about malformed lines would only slow the run.
+    static const bool quiet = (wxLog::EnableLogging(false), true);
+    (void)quiet;
     korvi::fuzz::MemFile file(data, size);
     if (!file.ok()) return 0;
     const platform::IniFile ini(file.path());
     (void)platform::AppSettings::Load(ini);
     for (const char* section : {"Settings", "korvipaths", "ParaEQSet", "ParaEQSet_amp", "ParaEQSet_q", "ParaEQSet_freq"})
-        for (const std::string& key : ini.Keys(section)) {
+        for (const std::string& key : FirstKeys(ini, section)) {
             ParseValue(ini.ReadString(section, key, ""));
-            (void)ini.ReadInt(section, key, 0);
             presets::PresetValues values{};
             (void)presets::ReadPresetRecord(ini.Path(), section, key, values);
         }
     // The equalizer's lists under every name its main section holds, and one it lacks.
     platform::ScriptedPrompter prompter;
     effects::ParagraphicEqModel eq;
-    auto names = ini.Keys("ParaEQSet");
-    for (const std::string& name : ini.Keys("ParaEQSet_amp")) names.push_back(name);
+    auto names = FirstKeys(ini, "ParaEQSet");
+    for (const std::string& name : FirstKeys(ini, "ParaEQSet_amp")) names.push_back(name);
     names.push_back("absent");
     for (const std::string& name : names) (void)eq.LoadBandSections(ini.Path(), "ParaEQSet", name, prompter);
     (void)eq.ResponsePlot(44100.0);

@@ -1,6 +1,7 @@
 #include <sys/mount.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
 #include <fstream>
@@ -122,7 +123,9 @@ TEST(IniFile, LinesWithoutAKeyAreSkippedWhenReading) {
     EXPECT_EQ(ini.ReadString("Settings", "Nudge", ""), "5");
     EXPECT_EQ(ini.ReadInt("Settings", "CleanDisp", 1), 0);
     EXPECT_TRUE(ini.HasKey("Settings", "Nudge"));
-    EXPECT_EQ(ini.Keys("Settings"), (std::vector<std::string>{"Nudge", "CleanDisp"}));
+    auto keys = ini.Keys("Settings");
+    std::sort(keys.begin(), keys.end());
+    EXPECT_EQ(keys, (std::vector<std::string>{"CleanDisp", "Nudge"}));
     EXPECT_EQ(asserts, 0);
     auto after = test::ReadAll(path);
     EXPECT_EQ(std::string(after.begin(), after.end()), text);

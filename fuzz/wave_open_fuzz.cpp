@@ -1,25 +1,22 @@
-// libFuzzer target: any bytes as a wave file must open or be refused cleanly,
-// and an opened file must stream its whole data chunk without reading astray.
-#include <sys/mman.h>
-#include <unistd.h>
-
+// libFuzzer target: any bytes as a wave file must open or be refused cleanly;
+// an opened file must stream its whole data chunk without reading astray, and
+// the summary of its waveform must stay inside the caller's buffer.
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "engine/audio_state.h"
+#include "fuzz_file.h"
+#include "platform/prompter.h"
 #include "wavefile/block_stream.h"
+#include "wavefile/summary.h"
 #include "wavefile/wave_file.h"
 
 using namespace korvi::wavefile;
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    int fd = ::memfd_create("wave", 0);
-    if (fd < 0) return 0;
-    if (size && ::write(fd, data, size) != static_cast<ssize_t>(size)) {
-        ::close(fd);
-        return 0;
-    }
-    const std::string path = "/proc/self/fd/" + std::to_string(fd);
+namespace {
+
+void StreamWholeData(const std::string& path) {
     WaveFile f;
     if (OpenWaveFile(path, f, WaveAccess::Read) == kWaveOk) {
         gStream.raw.assign(kBlockBytes, 0);
@@ -35,6 +32,35 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         (void)sum;
     }
     f.Close();
-    ::close(fd);
+}
+
+void Summaries(const std::string& path) {
+    korvi::platform::ScriptedPrompter prompter;
+    uint32_t dataBytes = 0, rate = 0, viewStart = 0, viewEnd = 0;
+    int channels = 0;
+    // The information alone first, then summaries of the whole data and of a
+    // view starting at an odd place; the buffer is exactly the capacity given,
+    // so the sanitizer sees any write past it.
+    if (GetWaveInfo(&prompter, path, dataBytes, channels, rate, nullptr, 0, viewStart, viewEnd) != 0) return;
+    const struct {
+        int capacity;
+        uint32_t start;
+    } views[] = {{5, 0}, {640, 0}, {97, dataBytes / 3 + 1}};
+    for (const auto& v : views) {
+        std::vector<int16_t> summary(static_cast<size_t>(v.capacity));
+        viewStart = v.start;
+        viewEnd = 0;
+        (void)GetWaveInfo(&prompter, path, dataBytes, channels, rate, summary.data(), v.capacity, viewStart,
+                          viewEnd);
+    }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    korvi::fuzz::MemFile file(data, size);
+    if (!file.ok()) return 0;
+    StreamWholeData(file.path());
+    Summaries(file.path());
     return 0;
 }

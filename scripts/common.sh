@@ -2,6 +2,8 @@
 
 KORVI_BUILD_PACKAGES="g++ cmake ninja-build pkg-config libwxgtk3.2-dev portaudio19-dev"
 KORVI_TEST_PACKAGES="libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth x11-utils imagemagick pulseaudio pulseaudio-utils libasound2-plugins sox"
+# libFuzzer with AddressSanitizer and UndefinedBehaviorSanitizer (clang 14).
+KORVI_FUZZ_PACKAGES="clang libclang-rt-14-dev"
 
 # Installs whichever of the named Debian packages are missing (quiet, idempotent).
 korvi_install() {

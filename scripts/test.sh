@@ -5,7 +5,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 . scripts/common.sh
 
-korvi_install $KORVI_BUILD_PACKAGES $KORVI_TEST_PACKAGES
+korvi_install $KORVI_BUILD_PACKAGES $KORVI_TEST_PACKAGES $KORVI_FUZZ_PACKAGES
 
 jobs=$(nproc)
 cmake -S . -B build/test -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKORVI_SANITIZE=ON >/dev/null
@@ -28,6 +28,10 @@ export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
 echo "Audio tests under ThreadSanitizer"
 TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$PWD/tests/audio/tsan.supp" \
     build/tsan/tests/test_audio --gtest_brief=1
+
+# A few seconds of fuzzing per reader of outside bytes; any finding fails the run.
+echo "Fuzz targets under libFuzzer"
+fuzz/run.sh "${KORVI_FUZZ_SECONDS:-5}"
 
 # Everything, with the sanitizers (its summary closes the run).
 ctest --test-dir build/test --output-on-failure -j"$jobs" --timeout 600

@@ -5,8 +5,14 @@
 #include <wx/init.h>
 #include <wx/wfstream.h>
 
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <system_error>
 
@@ -23,17 +29,65 @@ std::string EnvOr(const char* name, const std::string& fallback) {
     return v && *v ? std::string(v) : fallback;
 }
 
-std::unique_ptr<wxFileConfig> Load(const std::string& path) {
-    // wxFileConfig needs the library's base initialised; the desktop program has
-    // done so already, the command-line tool and tests have not.
-    static const bool initialised = wxAppConsole::GetInstance() != nullptr || wxInitialize();
-    (void)initialised;
-    wxFileName::Mkdir(wxFileName(wxString::FromUTF8(path)).GetPath(), wxS_DIR_DEFAULT, wxPATH_MKDIR_FULL);
+// A line whose first non-blank character is '=' names an entry with no key:
+// wxFileConfig stops on an assertion there (a dialog in the desktop program).
+// Such lines mean nothing; they are blanked. True when any was found.
+bool BlankNamelessEntries(std::string& text) {
+    bool found = false;
+    size_t i = 0;
+    while (i < text.size()) {
+        const size_t start = i;
+        while (i < text.size() && (text[i] == ' ' || text[i] == '\t')) ++i;
+        const bool nameless = i < text.size() && text[i] == '=';
+        while (i < text.size() && text[i] != '\n' && text[i] != '\r') ++i;
+        if (nameless) {
+            std::fill(text.begin() + static_cast<std::ptrdiff_t>(start), text.begin() + static_cast<std::ptrdiff_t>(i),
+                      ' ');
+            found = true;
+        }
+        if (i < text.size()) ++i;
+    }
+    return found;
+}
+
+std::unique_ptr<wxFileConfig> Open(const std::string& path) {
     // No escaping and no environment expansion: values are stored exactly as written.
     auto cfg = std::make_unique<wxFileConfig>(wxString(), wxString(), wxString::FromUTF8(path), wxString(),
                                               wxCONFIG_USE_LOCAL_FILE | wxCONFIG_USE_NO_ESCAPE_CHARACTERS);
     cfg->SetExpandEnvVars(false);
     return cfg;
+}
+
+// forReading: the file is only read, so a damaged one may be read from a
+// mended copy in memory (the file itself is left as it is).
+std::unique_ptr<wxFileConfig> Load(const std::string& path, bool forReading = false) {
+    // wxFileConfig needs the library's base initialised; the desktop program has
+    // done so already, the command-line tool and tests have not.
+    static const bool initialised = wxAppConsole::GetInstance() != nullptr || wxInitialize();
+    (void)initialised;
+    wxFileName::Mkdir(wxFileName(wxString::FromUTF8(path)).GetPath(), wxS_DIR_DEFAULT, wxPATH_MKDIR_FULL);
+    if (forReading) {
+        std::ifstream in(path, std::ios::binary);
+        std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        if (in.good() || in.eof()) {
+            if (BlankNamelessEntries(text)) {
+                const int fd = ::memfd_create("korvi-ini", MFD_CLOEXEC);
+                if (fd >= 0) {
+                    size_t done = 0;
+                    while (done < text.size()) {
+                        const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+                        if (n <= 0) break;
+                        done += static_cast<size_t>(n);
+                    }
+                    // wxFileConfig reads the whole file while it is built.
+                    auto cfg = done == text.size() ? Open("/proc/self/fd/" + std::to_string(fd)) : nullptr;
+                    ::close(fd);
+                    if (cfg) return cfg;
+                }
+            }
+        }
+    }
+    return Open(path);
 }
 
 wxString KeyPath(const std::string& section, const std::string& key) {
@@ -61,12 +115,12 @@ bool EnsureDirectory(const std::string& dir) {
 }
 
 bool IniFile::HasKey(const std::string& section, const std::string& key) const {
-    return Load(path_)->HasEntry(KeyPath(section, key));
+    return Load(path_, true)->HasEntry(KeyPath(section, key));
 }
 
 std::string IniFile::ReadString(const std::string& section, const std::string& key, const std::string& def) const {
     wxString value;
-    if (!Load(path_)->Read(KeyPath(section, key), &value)) return def;
+    if (!Load(path_, true)->Read(KeyPath(section, key), &value)) return def;
     return std::string(value.utf8_str());
 }
 
@@ -97,7 +151,7 @@ bool IniFile::WriteInt(const std::string& section, const std::string& key, int v
 
 std::vector<std::string> IniFile::Keys(const std::string& section) const {
     std::vector<std::string> keys;
-    auto cfg = Load(path_);
+    auto cfg = Load(path_, true);
     wxString group = wxString::FromUTF8("/" + section);
     if (!cfg->HasGroup(group)) return keys;
     cfg->SetPath(group);

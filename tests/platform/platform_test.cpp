@@ -1,11 +1,14 @@
 #include <sys/mount.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
+#include <fstream>
 #include <thread>
 
 #include <gtest/gtest.h>
+#include <wx/debug.h>
 
 #include "platform/event_loop.h"
 #include "platform/file_system.h"
@@ -101,6 +104,32 @@ TEST(IniFile, ValuesAreStoredVerbatimAndKeysListedAndDeleted) {
     auto text = test::ReadAll(dir.File("KorviPresets.INI"));
     std::string s(text.begin(), text.end());
     EXPECT_NE(s.find("[MMSQSetSet]"), std::string::npos);
+}
+
+// A line with a value and no key (another program's or a hand edit) trips an
+// assertion inside the settings library: a dialog in the desktop program.
+// Reading skips such lines, reads the rest, and leaves the file as it was.
+TEST(IniFile, LinesWithoutAKeyAreSkippedWhenReading) {
+    static int asserts = 0;
+    wxSetAssertHandler([](const wxString&, int, const wxString&, const wxString&, const wxString&) { ++asserts; });
+    test::TempDir dir;
+    const std::string path = dir.File("korvi.ini");
+    const std::string text = "[Settings]\n=orphan\n  =x\nNudge=5\n\t= 7\r=y\rCleanDisp=0\n";
+    {
+        std::ofstream(path, std::ios::binary) << text;
+    }
+    asserts = 0;
+    IniFile ini(path);
+    EXPECT_EQ(ini.ReadString("Settings", "Nudge", ""), "5");
+    EXPECT_EQ(ini.ReadInt("Settings", "CleanDisp", 1), 0);
+    EXPECT_TRUE(ini.HasKey("Settings", "Nudge"));
+    auto keys = ini.Keys("Settings");
+    std::sort(keys.begin(), keys.end());
+    EXPECT_EQ(keys, (std::vector<std::string>{"CleanDisp", "Nudge"}));
+    EXPECT_EQ(asserts, 0);
+    auto after = test::ReadAll(path);
+    EXPECT_EQ(std::string(after.begin(), after.end()), text);
+    wxSetDefaultAssertHandler();
 }
 
 TEST(FileSystem, Helpers) {

@@ -446,6 +446,7 @@ struct InsertBackup {
     uint32_t dataBytes = 0;
     uint32_t riffSize = 0;
     uint64_t fileLength = 0;
+    uint64_t dataOffset = 0;
     std::vector<uint8_t> trailer;  // chunks after the data, when small enough to keep
     bool trailerKept = true;
 };
@@ -458,6 +459,7 @@ bool TakeBackup(const std::string& target, InsertBackup& b) {
     b.dataBytes = f.data.cksize;
     b.riffSize = f.riff.cksize;
     b.fileLength = f.io->Length();
+    b.dataOffset = f.data.dwDataOffset;
     const uint64_t dataEnd = f.data.dwDataOffset + b.dataBytes;
     if (b.fileLength > dataEnd) {
         const uint64_t n = b.fileLength - dataEnd;
@@ -506,6 +508,35 @@ bool PutTrailerBack(const std::string& target, const InsertBackup& b) {
     return f.Close() == 0;
 }
 
+// Everything of the target an insert overwrites, from the insert position to
+// the end of the file, and its size fields, kept beside it until the insert is
+// done: a killed insert is taken back by the next open.
+bool SaveInsertRecord(const std::string& target, uint32_t position, const InsertBackup& b, RollbackIntent& intent) {
+    WaveFile f;
+    if (OpenDirect(target, f, WaveAccess::Read) != kWaveOk || !intent.Begin(target, b.fileLength)) return false;
+    const uint64_t from = b.dataOffset + position;
+    const int sizes = intent.AddRegion(4, 4), dataSize = intent.AddRegion(b.dataOffset - 4, 4);
+    const int tail = intent.AddRegion(from, b.fileLength > from ? b.fileLength - from : 0);
+    std::vector<uint8_t> buf(std::min<uint64_t>(kEditTransferBytes, std::max<uint64_t>(intent.RegionLength(tail), 8)));
+    for (int region : {sizes, dataSize, tail}) {
+        const uint64_t len = intent.RegionLength(region), at = intent.RegionOffset(region);
+        for (uint64_t done = 0; done < len;) {
+            const size_t n = static_cast<size_t>(std::min<uint64_t>(buf.size(), len - done));
+            if (f.io->Seek(static_cast<int64_t>(at + done), SEEK_SET) < 0 ||
+                f.io->Read(buf.data(), n) != static_cast<int64_t>(n) || !intent.Put(region, done, buf.data(), n))
+                return false;
+            done += n;
+        }
+    }
+    return intent.Arm();
+}
+
+// Copies made while an insert holds its record keep none of their own.
+struct OuterIntentScope {
+    OuterIntentScope() { ++gOuterIntent; }
+    ~OuterIntentScope() { --gOuterIntent; }
+};
+
 }  // namespace
 
 EditResult WaveInsertFile(Prompter& prompter, const std::string& target, uint32_t position,
@@ -553,16 +584,23 @@ EditResult WaveInsertFile(Prompter& prompter, const std::string& target, uint32_
         ShowEditMessage(prompter, kMsgInsertTrailerTooLarge, target);
         return kEditFailed;
     }
+    RollbackIntent intent;
+    if (!SaveInsertRecord(target, position, backup, intent)) return WriteFailed(prompter, target);
+    OuterIntentScope outer;
     // The tail copy reports its own failure and removes itself.
-    if (EditResult rc = WaveCopyRange(prompter, target, tailCopy, position, 0, 0, 0); rc != kEditOk) return rc;
+    if (EditResult rc = WaveCopyRange(prompter, target, tailCopy, position, 0, 0, 0); rc != kEditOk) {
+        (void)intent.Done();  // nothing of the target changed yet
+        return rc;
+    }
     EditResult rc = WaveCopyRange(prompter, inserted, target, 0, 0, position, 0);
     if (rc == kEditOk) rc = WaveCopyRange(prompter, tailCopy, target, 0, 0, position + insertedBytes, 0);
     if (rc == kEditOk && !backup.trailer.empty() && !PutTrailerBack(target, backup)) rc = kEditFailed;
-    if (rc == kEditOk) {
+    if (rc == kEditOk && intent.Done()) {
         platform::DeleteFile(tailCopy);
         return kEditOk;
     }
-    if (RestoreTarget(target, position, tailCopy, backup)) {
+    if (rc == kEditOk) rc = kEditFailed;
+    if (RestoreTarget(target, position, tailCopy, backup) ? intent.Done() : intent.RollBack()) {
         // After a cancel the file is as it was and the copy of its tail is of no further use.
         if (rc == kEditCancelled) {
             platform::DeleteFile(tailCopy);

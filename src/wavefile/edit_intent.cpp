@@ -10,6 +10,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <set>
+#include <utility>
 #include <vector>
 
 #include "dsp/byte_order.h"
@@ -30,6 +32,26 @@ constexpr uint64_t kNoTag = UINT64_MAX;
 constexpr size_t kCopyBytes = 1u << 20;
 
 std::function<void(const std::string&, const std::string&)> gNotice;
+
+// Records this process holds for edits still running: an edit that opens its
+// own target again (an insert copies into it) must not take itself back.
+std::set<std::pair<dev_t, ino_t>> gHeld;
+
+void Hold(int fd, bool on) {
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) return;
+    if (on) {
+        gHeld.insert({st.st_dev, st.st_ino});
+    } else {
+        gHeld.erase({st.st_dev, st.st_ino});
+    }
+}
+
+bool Held(int fd) {
+    if (gHeld.empty()) return false;
+    struct stat st {};
+    return ::fstat(fd, &st) == 0 && gHeld.count({st.st_dev, st.st_ino}) != 0;
+}
 
 void Notify(const std::string& path, const std::string& text) {
     if (gNotice) {
@@ -204,10 +226,14 @@ void EditBlockWritten() {
 
 RecoveryResult RecoverInterruptedEdit(const std::string& path) {
     const std::string rec = IntentPath(path);
-    // A record still being written was never armed: the file was not touched yet.
-    (void)::unlink((rec + ".new").c_str());
     Fd r(::open(rec.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW));
-    if (r.get() < 0) return errno == ENOENT ? kRecoveryNone : kRecoveryFailed;
+    if (r.get() < 0) {
+        if (errno != ENOENT) return kRecoveryFailed;
+        // A record still being written was never armed: the file was not touched yet.
+        if (gHeld.empty()) (void)::unlink((rec + ".new").c_str());
+        return kRecoveryNone;
+    }
+    if (Held(r.get())) return kRecoveryNone;
     uint8_t h[kHeaderBytes];
     if (!GetAll(r.get(), h, sizeof h, 0) || std::memcmp(h, kMagic, 8) != 0) return kRecoveryFailed;
     Fd f(::open(path.c_str(), O_RDWR | O_CLOEXEC));
@@ -243,7 +269,10 @@ RecoveryResult RecoverInterruptedEdit(const std::string& path) {
 // ---------------------------------------------------------------------------
 
 RollbackIntent::~RollbackIntent() {
-    if (fd_ >= 0) ::close(fd_);
+    if (fd_ >= 0) {
+        Hold(fd_, false);
+        ::close(fd_);
+    }
     if (!armed_ && !building_.empty()) ::unlink(building_.c_str());
 }
 
@@ -254,7 +283,9 @@ bool RollbackIntent::Begin(const std::string& target, uint64_t originalLength) {
     originalLength_ = originalLength;
     fd_ = ::open(building_.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
     end_ = kHeaderBytes;
-    return fd_ >= 0;
+    if (fd_ < 0) return false;
+    Hold(fd_, true);
+    return true;
 }
 
 int RollbackIntent::AddRegion(uint64_t fileOffset, uint64_t len) {

@@ -987,7 +987,11 @@ EditResult WaveGainRange(Prompter& prompter, const std::string& path, uint32_t s
     };
     const size_t block = EditBlockBytes(kEditTransferBytes);
     for (uint64_t done = 0; done < n;) {
-        if (CancelRequested()) return failed(kEditCancelled);
+        // The blocks done so far stay gained, as the user stopped it there.
+        if (CancelRequested()) {
+            if (f.Close() != 0 || !intent.Done()) return failed(Fail(prompter, kMsgGainAccessError));
+            return kEditCancelled;
+        }
         const size_t len = static_cast<size_t>(std::min<uint64_t>(block, n - done));
         if (!intent.Get(region, done, buf.get(), len)) return failed(Fail(prompter, kMsgGainAccessError));
         for (size_t i = 0; i < len; i += frame) {

@@ -303,6 +303,20 @@ bool RollbackIntent::Put(int region, uint64_t at, const void* bytes, size_t n) {
 bool RollbackIntent::Get(int region, uint64_t at, void* bytes, size_t n) const {
     return region >= 0 && GetAll(fd_, bytes, n, at_[region] + at);
 }
+bool RollbackIntent::Capture() {
+    Fd f(::open(target_.c_str(), O_RDONLY | O_CLOEXEC));
+    if (f.get() < 0) return false;
+    std::vector<uint8_t> buf(kCopyBytes);
+    for (int i = 0; i < regions_; ++i) {
+        for (uint64_t done = 0; done < length_[i];) {
+            const size_t n = static_cast<size_t>(std::min<uint64_t>(buf.size(), length_[i] - done));
+            if (!GetAll(f.get(), buf.data(), n, fileOffset_[i] + done) || !Put(i, done, buf.data(), n)) return false;
+            done += n;
+        }
+    }
+    return true;
+}
+
 uint64_t RollbackIntent::RegionLength(int region) const { return length_[region]; }
 uint64_t RollbackIntent::RegionOffset(int region) const { return fileOffset_[region]; }
 

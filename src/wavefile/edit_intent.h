@@ -51,6 +51,8 @@ public:
     bool Put(int region, uint64_t at, const void* bytes, size_t n);
     // Reads them back.
     bool Get(int region, uint64_t at, void* bytes, size_t n) const;
+    // Fills every region with the target's bytes as they are now.
+    bool Capture();
     uint64_t RegionLength(int region) const;
     uint64_t RegionOffset(int region) const;
     // Flushed and in place: from now on an interrupted edit is rolled back.

@@ -24,13 +24,20 @@ bytes=$(($(stat -c %s "$in") - 44))
 minute=10584000
 echo "input: $minutes minutes of 44.1 kHz stereo ($bytes data bytes)"
 
+# Two figures per edit: until the command returns, and until its data is on
+# disk too (a sync after it, timed): the old edits leave their writes in the
+# page cache, the new ones flush what the power-cut promise needs.
+synced() { "$@"; sync; }
 row() {
     local name="$1" limit="$2"; shift 2
-    local t_old t_new
+    local t_old t_new s_old s_new
     t_old=$(bench_time --prepare "cp '$in' '$work'" "$old" "$@")
     t_new=$(bench_time --prepare "cp '$in' '$work'" "$new" "$@")
-    printf '%-34s old %8s s   new %8s s   ratio %s (limit %s)\n' "$name" "$t_old" "$t_new" \
-        "$(bench_ratio "$t_new" "$t_old")" "$limit"
+    s_old=$(bench_time --prepare "cp '$in' '$work'" synced "$old" "$@")
+    s_new=$(bench_time --prepare "cp '$in' '$work'" synced "$new" "$@")
+    printf '%-34s returns: old %6s s new %6s s ratio %s | on disk: old %6s s new %6s s ratio %s (limit %s)\n' \
+        "$name" "$t_old" "$t_new" "$(bench_ratio "$t_new" "$t_old")" "$s_old" "$s_new" \
+        "$(bench_ratio "$s_new" "$s_old")" "$limit"
 }
 row "cut of the first minute" 1.10 edit cut "$work" 0 "$minute"
 row "cut of one frame in the middle" 1.10 edit cut "$work" $((bytes / 2 - bytes / 2 % 4)) $((bytes / 2 - bytes / 2 % 4 + 4))

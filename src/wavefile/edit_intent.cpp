@@ -149,8 +149,9 @@ bool MoveDown(int fd, int rec, uint64_t rd, const CutPlan& p, uint8_t* buf, size
         if (test) EditBlockWritten();
     }
     if (!PutU32(fd, p.dataSizeOffset, p.newDataSize) || !PutU32(fd, 4, p.newRiffSize)) return false;
-    if (::ftruncate(fd, static_cast<off_t>(p.newLength)) != 0) return false;
-    return ::fsync(fd) == 0;
+    // Not flushed here: a cut's progress is not flushed either, so a flush
+    // would buy nothing after a power cut, and a killed process loses nothing.
+    return ::ftruncate(fd, static_cast<off_t>(p.newLength)) == 0;
 }
 
 CutPlan ReadCutPlan(const uint8_t* h) {

@@ -21,6 +21,7 @@
 #include "platform/prompter.h"
 #include "platform/settings.h"
 #include "wavefile/block_stream.h"
+#include "wavefile/edit_intent.h"
 #include "wavefile/wave_file.h"
 
 using namespace korvi;
@@ -308,6 +309,12 @@ static int Dispatch(int argc, char** argv) {
 }
 
 int main(int argc, char** argv) {
+    // An edit interrupted in an earlier run is put right when its file is next
+    // opened; say so the way every other message is said.
+    wavefile::SetRecoveryNotice([](const std::string&, const std::string& text) {
+        platform::CliPrompter prompter(platform::CliPrompter::Policy::None);
+        prompter.Message(text, "Korvi", platform::Icon::Information);
+    });
     // Running out of memory stops the command with a message instead of an
     // abort. The text is a constant: nothing more can be allocated here.
     try {

@@ -25,6 +25,7 @@
 #include "platform/prompter.h"
 #include "restoration/gap_prediction.h"
 #include "wavefile/block_stream.h"
+#include "wavefile/edit_intent.h"
 #include "wavefile/wave_file.h"
 
 namespace korvi::edits {
@@ -137,64 +138,45 @@ bool WriteGrownSizes(WaveFile& f, uint64_t dataBytes) {
     return true;
 }
 
+// Set while an insert holds its own record over the whole target: the copies
+// it makes into the target then keep no record of their own.
+int gOuterIntent = 0;
+
 // The bytes of an existing destination that an edit is about to overwrite,
-// kept in a temporary file so that a failed edit can put them back. The file
-// goes when the snapshot does.
+// its size fields and its length, kept in a record beside it: a failed edit
+// puts them back, and so does the next open after the process was killed.
 class OverwriteSnapshot {
 public:
-    OverwriteSnapshot() = default;
-    OverwriteSnapshot(const OverwriteSnapshot&) = delete;
-    OverwriteSnapshot& operator=(const OverwriteSnapshot&) = delete;
-    ~OverwriteSnapshot() {
-        if (fd_ >= 0) ::close(fd_);
-        if (!path_.empty()) platform::DeleteFile(path_);
-    }
-    // Copies [from, to) of f's data aside. False when that failed (the
-    // snapshot then holds nothing and the edit must not start).
-    bool Save(Prompter& prompter, WaveFile& f, uint64_t from, uint64_t to, uint8_t* buf, size_t bufBytes) {
-        from_ = from;
-        bytes_ = to > from ? to - from : 0;
-        if (bytes_ == 0) return true;
-        path_ = platform::MakeTempName(prompter);
-        if (path_.empty()) return false;
-        fd_ = ::open(path_.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-        if (fd_ < 0) return false;
-        for (uint64_t done = 0; done < bytes_;) {
-            const size_t n = static_cast<size_t>(std::min<uint64_t>(bufBytes, bytes_ - done));
-            if (!ReadAt(f, from_ + done, buf, n) || !PutAt(done, buf, n)) return false;
+    // Copies [from, to) of f's data aside and arms the record. False when that
+    // failed (the edit must not start).
+    bool Save(const std::string& path, uint64_t length, WaveFile& f, uint64_t from, uint64_t to, uint8_t* buf,
+              size_t bufBytes) {
+        if (gOuterIntent > 0) return true;
+        if (!intent_.Begin(path, length)) return false;
+        const uint64_t bytes = to > from ? to - from : 0;
+        const uint64_t base = f.data.dwDataOffset;
+        const int sizes = intent_.AddRegion(4, 4), dataSize = intent_.AddRegion(base - 4, 4);
+        const int data = intent_.AddRegion(base + from, bytes);
+        uint8_t b[4];
+        if (f.io->Seek(4, SEEK_SET) < 0 || f.io->Read(b, 4) != 4 || !intent_.Put(sizes, 0, b, 4)) return false;
+        if (f.io->Seek(static_cast<int64_t>(base - 4), SEEK_SET) < 0 || f.io->Read(b, 4) != 4 ||
+            !intent_.Put(dataSize, 0, b, 4))
+            return false;
+        for (uint64_t done = 0; done < bytes;) {
+            const size_t n = static_cast<size_t>(std::min<uint64_t>(bufBytes, bytes - done));
+            if (!ReadAt(f, from + done, buf, n) || !intent_.Put(data, done, buf, n)) return false;
             done += n;
         }
         // On disk before the first byte of the destination changes.
-        return ::fsync(fd_) == 0;
+        return intent_.Arm();
     }
     // Writes the saved bytes back where they came from.
-    bool Restore(WaveFile& f) {
-        if (bytes_ == 0) return true;
-        std::vector<uint8_t> buf(std::min<uint64_t>(bytes_, kEditTransferBytes));
-        for (uint64_t done = 0; done < bytes_;) {
-            const size_t n = static_cast<size_t>(std::min<uint64_t>(buf.size(), bytes_ - done));
-            if (::pread(fd_, buf.data(), n, static_cast<off_t>(done)) != static_cast<ssize_t>(n)) return false;
-            if (!WriteAt(f, from_ + done, buf.data(), n)) return false;
-            done += n;
-        }
-        return true;
-    }
+    bool Restore() { return intent_.RollBack(); }
+    // The edit is complete: the record goes.
+    bool Done() { return intent_.Disarm(); }
 
 private:
-    bool PutAt(uint64_t at, const uint8_t* data, size_t n) {
-        while (n > 0) {
-            const ssize_t w = ::pwrite(fd_, data, n, static_cast<off_t>(at));
-            if (w < 0 && errno == EINTR) continue;
-            if (w <= 0) return false;
-            data += w;
-            at += static_cast<uint64_t>(w);
-            n -= static_cast<size_t>(w);
-        }
-        return true;
-    }
-    std::string path_;
-    int fd_ = -1;
-    uint64_t from_ = 0, bytes_ = 0;
+    RollbackIntent intent_;
 };
 
 // A destination opened for writing by one of the edits, with what it looked
@@ -213,8 +195,9 @@ struct Destination {
     // Saves what the edit will overwrite in [from, to) of the existing data.
     bool SaveOverwritten(Prompter& prompter, uint64_t from, uint64_t to, uint8_t* buf, size_t bufBytes) {
         if (created) return true;
+        (void)prompter;
         to = std::min<uint64_t>(to, originalData);
-        return overwritten.Save(prompter, file, from, to, buf, bufBytes);
+        return overwritten.Save(path, originalLength, file, from, to, buf, bufBytes);
     }
 
     // A file this edit created goes again; an existing one gets back the
@@ -222,7 +205,8 @@ struct Destination {
     // old end. Best effort: the edit is failing and says so.
     void Abandon() {
         if (!created && file.IsOpen()) {
-            (void)overwritten.Restore(file);
+            (void)file.io->Flush();
+            (void)overwritten.Restore();
             if (haveSizes) {
                 (void)(file.io->Seek(4, SEEK_SET) >= 0 && file.io->Write(originalSizes, 4) == 4);
                 (void)(file.io->Seek(static_cast<int64_t>(file.data.dwDataOffset - 4), SEEK_SET) >= 0 &&
@@ -338,6 +322,10 @@ EditResult FinishDestination(Prompter& prompter, const std::string& dst, Destina
         return WriteFailed(prompter, dst);
     }
     if (out.file.Close() != 0) return WriteFailed(prompter, dst);
+    if (!out.overwritten.Done()) {
+        (void)out.overwritten.Restore();
+        return WriteFailed(prompter, dst);
+    }
     return kEditOk;
 }
 
@@ -382,13 +370,14 @@ EditResult TransferRange(Prompter& prompter, WaveFile& in, const std::string& ds
             out.Abandon();
             return kEditCancelled;
         }
-        const size_t n = static_cast<size_t>(std::min<uint64_t>(kEditTransferBytes, length - done));
+        const size_t n = static_cast<size_t>(std::min<uint64_t>(EditBlockBytes(kEditTransferBytes), length - done));
         const int result = piece(out.file, r.start + done, dstStart + done, n, oldData);
         if (result != kPieceOk) {
             out.Abandon();
             if (result == kPieceReadFailed) return Fail(prompter, kMsgCannotReadSource);
             return WriteFailed(prompter, dst);
         }
+        EditBlockWritten();
         done += n;
     }
     return FinishDestination(prompter, dst, out, static_cast<uint64_t>(dstStart) + length, oldData);
@@ -431,28 +420,20 @@ EditResult WaveCutRange(Prompter& prompter, const std::string& path, uint32_t st
     const uint64_t fileLength = f.io->Length();
     const uint64_t dataEnd = f.data.dwDataOffset + size;
     const uint64_t moveEnd = std::max<uint64_t>(size, fileLength - f.data.dwDataOffset);
-    uint64_t rd = end, wr = start;
-    while (rd < moveEnd) {
-        // Events run, but a cancel is not taken once data moves (see the header).
-        (void)CancelRequested();
-        size_t n = static_cast<size_t>(std::min<uint64_t>(kEditTransferBytes, moveEnd - rd));
-        if (!ReadAt(f, rd, buf.get(), n) || !WriteAt(f, wr, buf.get(), n)) {
-            (void)f.Close();  // already failing; the message says so
-            return Fail(prompter, kMsgCutAccessError);
-        }
-        rd += n;
-        wr += n;
-    }
     const uint32_t cut = end - start;
-    const uint32_t newSize = size - cut;
-    const uint64_t newLength = std::max<uint64_t>(fileLength, dataEnd) - cut;
-    const uint64_t riffEnd = std::max<uint64_t>(8 + static_cast<uint64_t>(f.riff.cksize), dataEnd) - cut;
-    if (!WriteU32At(*f.io, f.data.dwDataOffset - 4, newSize) ||
-        !WriteU32At(*f.io, 4, static_cast<uint32_t>(riffEnd - 8)) || f.io->Truncate(newLength) != kRiffOk) {
-        (void)f.Close();  // already failing; the message says so
-        return Fail(prompter, kMsgCutAccessError);
-    }
+    CutPlan plan;
+    plan.from = f.data.dwDataOffset + end;
+    plan.moveEnd = f.data.dwDataOffset + moveEnd;
+    plan.shift = cut;
+    plan.dataSizeOffset = f.data.dwDataOffset - 4;
+    plan.newDataSize = size - cut;
+    plan.newLength = std::max<uint64_t>(fileLength, dataEnd) - cut;
+    plan.newRiffSize = static_cast<uint32_t>(std::max<uint64_t>(8 + static_cast<uint64_t>(f.riff.cksize), dataEnd) - cut - 8);
     if (f.Close() != 0) return Fail(prompter, kMsgCutAccessError);
+    if (cut == 0) return kEditOk;
+    // Recorded first: a cut stopped part way, by a failure or a kill, is
+    // finished by the next open of the file.
+    if (!RunCut(path, plan)) return Fail(prompter, kMsgCutAccessError);
     return kEditOk;
 }
 
@@ -465,6 +446,7 @@ struct InsertBackup {
     uint32_t dataBytes = 0;
     uint32_t riffSize = 0;
     uint64_t fileLength = 0;
+    uint64_t dataOffset = 0;
     std::vector<uint8_t> trailer;  // chunks after the data, when small enough to keep
     bool trailerKept = true;
 };
@@ -477,6 +459,7 @@ bool TakeBackup(const std::string& target, InsertBackup& b) {
     b.dataBytes = f.data.cksize;
     b.riffSize = f.riff.cksize;
     b.fileLength = f.io->Length();
+    b.dataOffset = f.data.dwDataOffset;
     const uint64_t dataEnd = f.data.dwDataOffset + b.dataBytes;
     if (b.fileLength > dataEnd) {
         const uint64_t n = b.fileLength - dataEnd;
@@ -525,6 +508,35 @@ bool PutTrailerBack(const std::string& target, const InsertBackup& b) {
     return f.Close() == 0;
 }
 
+// Everything of the target an insert overwrites, from the insert position to
+// the end of the file, and its size fields, kept beside it until the insert is
+// done: a killed insert is taken back by the next open.
+bool SaveInsertRecord(const std::string& target, uint32_t position, const InsertBackup& b, RollbackIntent& intent) {
+    WaveFile f;
+    if (OpenDirect(target, f, WaveAccess::Read) != kWaveOk || !intent.Begin(target, b.fileLength)) return false;
+    const uint64_t from = b.dataOffset + position;
+    const int sizes = intent.AddRegion(4, 4), dataSize = intent.AddRegion(b.dataOffset - 4, 4);
+    const int tail = intent.AddRegion(from, b.fileLength > from ? b.fileLength - from : 0);
+    std::vector<uint8_t> buf(std::min<uint64_t>(kEditTransferBytes, std::max<uint64_t>(intent.RegionLength(tail), 8)));
+    for (int region : {sizes, dataSize, tail}) {
+        const uint64_t len = intent.RegionLength(region), at = intent.RegionOffset(region);
+        for (uint64_t done = 0; done < len;) {
+            const size_t n = static_cast<size_t>(std::min<uint64_t>(buf.size(), len - done));
+            if (f.io->Seek(static_cast<int64_t>(at + done), SEEK_SET) < 0 ||
+                f.io->Read(buf.data(), n) != static_cast<int64_t>(n) || !intent.Put(region, done, buf.data(), n))
+                return false;
+            done += n;
+        }
+    }
+    return intent.Arm();
+}
+
+// Copies made while an insert holds its record keep none of their own.
+struct OuterIntentScope {
+    OuterIntentScope() { ++gOuterIntent; }
+    ~OuterIntentScope() { --gOuterIntent; }
+};
+
 }  // namespace
 
 EditResult WaveInsertFile(Prompter& prompter, const std::string& target, uint32_t position,
@@ -572,16 +584,23 @@ EditResult WaveInsertFile(Prompter& prompter, const std::string& target, uint32_
         ShowEditMessage(prompter, kMsgInsertTrailerTooLarge, target);
         return kEditFailed;
     }
+    RollbackIntent intent;
+    if (!SaveInsertRecord(target, position, backup, intent)) return WriteFailed(prompter, target);
+    OuterIntentScope outer;
     // The tail copy reports its own failure and removes itself.
-    if (EditResult rc = WaveCopyRange(prompter, target, tailCopy, position, 0, 0, 0); rc != kEditOk) return rc;
+    if (EditResult rc = WaveCopyRange(prompter, target, tailCopy, position, 0, 0, 0); rc != kEditOk) {
+        (void)intent.Done();  // nothing of the target changed yet
+        return rc;
+    }
     EditResult rc = WaveCopyRange(prompter, inserted, target, 0, 0, position, 0);
     if (rc == kEditOk) rc = WaveCopyRange(prompter, tailCopy, target, 0, 0, position + insertedBytes, 0);
     if (rc == kEditOk && !backup.trailer.empty() && !PutTrailerBack(target, backup)) rc = kEditFailed;
-    if (rc == kEditOk) {
+    if (rc == kEditOk && intent.Done()) {
         platform::DeleteFile(tailCopy);
         return kEditOk;
     }
-    if (RestoreTarget(target, position, tailCopy, backup)) {
+    if (rc == kEditOk) rc = kEditFailed;
+    if (RestoreTarget(target, position, tailCopy, backup) ? intent.Done() : intent.RollBack()) {
         // After a cancel the file is as it was and the copy of its tail is of no further use.
         if (rc == kEditCancelled) {
             platform::DeleteFile(tailCopy);
@@ -951,11 +970,30 @@ EditResult WaveGainRange(Prompter& prompter, const std::string& path, uint32_t s
     auto buf = Allocate(kEditTransferBytes);
     if (!buf) return Fail(prompter, kMsgNoBufferMemory);
     if (n == 0) return Fail(prompter, kMsgGainAccessError);
-    for (uint64_t done = 0; done < n;) {
-        // The blocks done so far stay gained, as after a failed write.
-        if (CancelRequested()) return kEditCancelled;
+    // The samples as they were, beside the file before the first one changes.
+    RollbackIntent intent;
+    const int region = intent.Begin(path, f.io->Length()) ? intent.AddRegion(f.data.dwDataOffset + start, n) : -1;
+    for (uint64_t done = 0; region >= 0 && done < n;) {
         const size_t len = static_cast<size_t>(std::min<uint64_t>(kEditTransferBytes, n - done));
-        if (!ReadAt(f, start + done, buf.get(), len)) return Fail(prompter, kMsgGainAccessError);
+        if (!ReadAt(f, start + done, buf.get(), len) || !intent.Put(region, done, buf.get(), len))
+            return Fail(prompter, kMsgGainAccessError);
+        done += len;
+    }
+    if (region < 0 || !intent.Arm()) return WriteFailed(prompter, path);
+    auto failed = [&](EditResult rc) {
+        (void)f.Close();
+        (void)intent.RollBack();  // a failed gain leaves the file as it was
+        return rc;
+    };
+    const size_t block = EditBlockBytes(kEditTransferBytes);
+    for (uint64_t done = 0; done < n;) {
+        // The blocks done so far stay gained, as the user stopped it there.
+        if (CancelRequested()) {
+            if (f.Close() != 0 || !intent.Done()) return failed(Fail(prompter, kMsgGainAccessError));
+            return kEditCancelled;
+        }
+        const size_t len = static_cast<size_t>(std::min<uint64_t>(block, n - done));
+        if (!intent.Get(region, done, buf.get(), len)) return failed(Fail(prompter, kMsgGainAccessError));
         for (size_t i = 0; i < len; i += frame) {
             const double x = static_cast<double>(done + i) / n;
             const double g = GainAt(type, x, level1, level2, control1, control2);
@@ -963,12 +1001,14 @@ EditResult WaveGainRange(Prompter& prompter, const std::string& path, uint32_t s
                 StoreSample(buf.get() + k, ClipTrunc(LoadSample(buf.get() + k) * g));
         }
         if (!WriteAt(f, start + done, buf.get(), len)) {
-            if (done + len < n) return WriteFailed(prompter, path);
-            return Fail(prompter, kMsgGainAccessError);
+            if (done + len < n) return failed(WriteFailed(prompter, path));
+            return failed(Fail(prompter, kMsgGainAccessError));
         }
+        EditBlockWritten();
         done += len;
     }
-    if (f.Close() != 0) return Fail(prompter, kMsgGainAccessError);
+    if (f.Close() != 0) return failed(Fail(prompter, kMsgGainAccessError));
+    if (!intent.Done()) return failed(Fail(prompter, kMsgGainAccessError));
     return kEditOk;
 }
 

@@ -16,6 +16,7 @@
 #include "platform/prompter.h"
 #include "platform/settings.h"
 #include "wavefile/block_stream.h"
+#include "wavefile/edit_intent.h"
 
 namespace korvi::engine {
 
@@ -49,6 +50,8 @@ public:
             (void)wavefile::FinishWaveFile(destination, false);
             (void)destination.Close();
         }
+        // A sync run that did not finish is taken back: the file as it was.
+        if (syncIntent) (void)syncIntent->RollBack();
         if (source.IsOpen()) (void)source.Close();  // read only: nothing to lose
         // A run that ended early still puts what it wrote under the name, as
         // before, unless that would replace a file that was there with a
@@ -75,6 +78,9 @@ public:
     std::string partPath, finalPath;
     bool finalExisted = false;
     bool keepOldOnExit = false;
+    // A sync run writes into the destination in place: what it overwrites is
+    // kept beside it until the run is done.
+    std::unique_ptr<wavefile::RollbackIntent> syncIntent;
 
 private:
     Services& services_;
@@ -217,6 +223,26 @@ int RunFilter(Services& services, const std::string& sourcePath, const std::stri
                 run.Message(kRunMsgSeekFailed);
                 return kRunSeekFailed;
             }
+            // What the run can overwrite: its own length (as many bytes per
+            // frame as the destination takes), or all the rest of the file
+            // for an operation that changes the length.
+            const uint32_t sourceBytes = run.source.data.cksize;
+            const uint64_t rangeEnd = end == 0 || end > sourceBytes ? sourceBytes : end;
+            const uint64_t rangeBytes = rangeEnd > start ? rangeEnd - start : 0;
+            const uint64_t perFrame = destFormat.nChannels == run.source.format.nChannels ? 1 : 2;
+            uint64_t spanEnd = operation && operation->changesLength ? existingLength
+                                                                      : target + rangeBytes * perFrame;
+            spanEnd = std::min(spanEnd, existingLength);
+            auto intent = std::make_unique<wavefile::RollbackIntent>();
+            const uint64_t dataOffset = run.destination.data.dwDataOffset;
+            if (!intent->Begin(destinationPath, existingLength) || intent->AddRegion(4, 4) < 0 ||
+                intent->AddRegion(dataOffset - 4, 4) < 0 ||
+                intent->AddRegion(target, spanEnd > target ? spanEnd - target : 0) < 0 || !intent->Capture() ||
+                !intent->Arm()) {
+                run.Message(kRunMsgCannotWriteOutput);
+                return kRunWriteFailed;
+            }
+            run.syncIntent = std::move(intent);
         }
         if (run.destination.io->GetInfo(io) != wavefile::kRiffOk) {
             run.Message(kRunMsgUnknown);
@@ -306,6 +332,13 @@ int RunFilter(Services& services, const std::string& sourcePath, const std::stri
             // The new name on disk too. Best effort: the file is complete under
             // it either way; only a power cut right now could bring back the old one.
             (void)platform::SyncFile(std::filesystem::path(run.finalPath).parent_path().string());
+        }
+        if (run.syncIntent) {
+            if (!run.syncIntent->Done()) {
+                run.Message(kRunMsgCannotWriteOutput);
+                return kRunWriteFailed;
+            }
+            run.syncIntent.reset();
         }
         gRun.completed = !gStream.cancel;
     } else if (readFailed) {

@@ -1,4 +1,5 @@
 #include "wavefile/block_stream.h"
+#include "wavefile/edit_intent.h"
 
 #include <cstdio>
 #include <algorithm>
@@ -28,6 +29,7 @@ int RequestCancel() {
 int ReadBlock(WaveFile& source, int historyCount, int, int32_t*& first, int32_t*& end) {
     StreamState& s = gStream;
     if (s.loop) s.loop->DrainPending();
+    EditBlockWritten();  // a test may stop the process here
     if (s.readPos >= s.rangeEnd) {
         bool looping = s.loopPreview && s.previewPlaying && s.previewPlaying() && !s.cancel;
         if (!looping) return 1;

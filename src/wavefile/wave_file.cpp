@@ -1,4 +1,5 @@
 #include "wavefile/wave_file.h"
+#include "wavefile/edit_intent.h"
 
 #include <sys/stat.h>
 
@@ -85,6 +86,8 @@ int WaveFile::Close() {
 int OpenWaveFile(const std::string& path, WaveFile& out, WaveAccess access) {
     (void)out.Close();  // finishing what it held before is the caller's business
     out = WaveFile{};
+    // An edit killed part way is finished or taken back before anyone reads the file.
+    if (RecoverInterruptedEdit(path) == kRecoveryFailed) return kWaveCannotOpen;
     auto io = RiffFile::Open(path, access == WaveAccess::Read ? RiffAccess::Read : RiffAccess::ReadWrite, true);
     if (!io) return kWaveCannotOpen;
     const uint64_t length = io->Length();
@@ -138,6 +141,8 @@ int CreateWaveFile(platform::Prompter* prompter, const std::string& path, PcmWav
                    int mode) {
     (void)out.Close();  // finishing what it held before is the caller's business
     out = WaveFile{};
+    // An edit killed part way is finished or taken back before anyone reads the file.
+    if (RecoverInterruptedEdit(path) == kRecoveryFailed) return kWaveCannotOpen;
     const bool buffered = mode != kCreateUnbuffered;
     if (mode != kCreateNew && platform::FileExists(path)) {
         uint32_t bytes = 0, rate = 0;

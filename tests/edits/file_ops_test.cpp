@@ -266,11 +266,13 @@ TEST_F(FileOps, InsertOntoAFullDiskPutsTheTargetBack) {
     test::TmpfsMount disk(dir.File("disk"), 512 * 1024);
     if (!disk.Mounted()) GTEST_SKIP() << "cannot mount a size-limited tmpfs here (needs root)";
     auto t = test::Noise(50000, 7);  // 100000 bytes
-    // Inserted bigger than the room: the second copy fails; inserted smaller
-    // than the room but tail + inserted larger: the third copy fails.
-    struct Case { size_t insertedSamples; uint32_t position; size_t free; };
-    for (Case c : {Case{100000, 40000, 40 * 1024}, Case{15000, 40000, 20 * 1024}}) {
-        SCOPED_TRACE(c.insertedSamples);
+    // The record of the tail (60000 bytes) does not fit beside the target: the
+    // insert stops before touching it. Then the record fits but the grown file
+    // does not: the target is put back and the tail copy named.
+    struct Case { size_t insertedSamples; uint32_t position; size_t free; bool recordFits; };
+    for (Case c : {Case{100000, 40000, 40 * 1024, false}, Case{100000, 40000, 120 * 1024, true},
+                   Case{40000, 40000, 100 * 1024, true}}) {
+        SCOPED_TRACE(c.free);
         for (const auto& e : std::filesystem::directory_iterator(dir.File("tmp"))) std::filesystem::remove(e.path());
         std::filesystem::remove(disk.File("filler"));
         WriteWave(disk.File("t.wav"), 1, 8000, t);
@@ -281,14 +283,21 @@ TEST_F(FileOps, InsertOntoAFullDiskPutsTheTargetBack) {
         prompter.QueueAnswer(Answer::Yes);
         EXPECT_EQ(0, WaveInsertFile(prompter, disk.File("t.wav"), c.position, dir.File("i.wav")));
         EXPECT_EQ(before, test::ReadAll(disk.File("t.wav")));
-        // The tail copy stays, named in the last message.
+        EXPECT_FALSE(std::filesystem::exists(disk.File(".t.wav.korvi-intent")));
+        EXPECT_FALSE(std::filesystem::exists(disk.File(".t.wav.korvi-intent.new")));
         std::vector<std::string> left;
         for (const auto& e : std::filesystem::directory_iterator(dir.File("tmp"))) left.push_back(e.path().string());
-        ASSERT_EQ(1u, left.size());
-        EXPECT_EQ(Slice(t, 20000, 50000), Samples(left[0]));
         auto m = prompter.Messages();
         ASSERT_FALSE(m.empty());
         EXPECT_EQ(kWriteError1 + disk.File("t.wav") + kWriteError2, m.front().text);
+        if (!c.recordFits) {
+            EXPECT_EQ(1u, m.size());
+            EXPECT_TRUE(left.empty());
+            continue;
+        }
+        // The tail copy stays, named in the last message.
+        ASSERT_EQ(1u, left.size());
+        EXPECT_EQ(Slice(t, 20000, 50000), Samples(left[0]));
         EXPECT_EQ("The insert into " + disk.File("t.wav") +
                       " could not be completed. The file has been put back as it was before. A copy of its data "
                       "after the insert position remains in " + left[0],

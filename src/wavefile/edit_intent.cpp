@@ -1,0 +1,405 @@
+#include "wavefile/edit_intent.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <set>
+#include <utility>
+#include <vector>
+
+#include "dsp/byte_order.h"
+
+namespace korvi::wavefile {
+
+namespace {
+
+// Record layout: a 256-byte header, then the saved bytes.
+constexpr char kMagic[8] = {'K', 'V', 'I', 'N', 'T', 'N', 'T', '1'};
+constexpr uint32_t kKindRollback = 1, kKindCut = 2;
+constexpr off_t kOffKind = 8, kOffRegions = 12, kOffLength = 16;
+constexpr off_t kOffCut = 24;  // from, moveEnd, shift, dataSizeOffset, sizes, newLength
+constexpr off_t kOffProgress = 104, kOffOverlapTag = 112, kOffOverlapLen = 120;
+constexpr off_t kOffRegionTable = 128;
+constexpr off_t kHeaderBytes = 256;
+constexpr uint64_t kNoTag = UINT64_MAX;
+constexpr size_t kCopyBytes = 1u << 20;
+
+std::function<void(const std::string&, const std::string&)> gNotice;
+
+// Records this process holds for edits still running: an edit that opens its
+// own target again (an insert copies into it) must not take itself back.
+std::set<std::pair<dev_t, ino_t>> gHeld;
+
+void Hold(int fd, bool on) {
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) return;
+    if (on) {
+        gHeld.insert({st.st_dev, st.st_ino});
+    } else {
+        gHeld.erase({st.st_dev, st.st_ino});
+    }
+}
+
+bool Held(int fd) {
+    if (gHeld.empty()) return false;
+    struct stat st {};
+    return ::fstat(fd, &st) == 0 && gHeld.count({st.st_dev, st.st_ino}) != 0;
+}
+
+void Notify(const std::string& path, const std::string& text) {
+    if (gNotice) {
+        gNotice(path, text);
+    } else {
+        std::fprintf(stderr, "%s\n", text.c_str());
+    }
+}
+
+bool PutAll(int fd, const void* data, size_t n, uint64_t at) {
+    auto p = static_cast<const uint8_t*>(data);
+    while (n > 0) {
+        const ssize_t w = ::pwrite(fd, p, n, static_cast<off_t>(at));
+        if (w < 0 && errno == EINTR) continue;
+        if (w <= 0) return false;
+        p += w;
+        at += static_cast<uint64_t>(w);
+        n -= static_cast<size_t>(w);
+    }
+    return true;
+}
+
+bool GetAll(int fd, void* data, size_t n, uint64_t at) {
+    auto p = static_cast<uint8_t*>(data);
+    while (n > 0) {
+        const ssize_t r = ::pread(fd, p, n, static_cast<off_t>(at));
+        if (r < 0 && errno == EINTR) continue;
+        if (r <= 0) return false;
+        p += r;
+        at += static_cast<uint64_t>(r);
+        n -= static_cast<size_t>(r);
+    }
+    return true;
+}
+
+bool PutU64(int fd, off_t at, uint64_t v) {
+    uint8_t b[8];
+    for (int i = 0; i < 8; ++i) b[i] = static_cast<uint8_t>(v >> (8 * i));
+    return PutAll(fd, b, 8, static_cast<uint64_t>(at));
+}
+uint64_t U64(const uint8_t* b) {
+    uint64_t v = 0;
+    for (int i = 7; i >= 0; --i) v = (v << 8) | b[i];
+    return v;
+}
+bool PutU32(int fd, uint64_t at, uint32_t v) {
+    uint8_t b[4];
+    dsp::StoreU32(b, v);
+    return PutAll(fd, b, 4, at);
+}
+
+// The directory entry of a renamed or removed record on disk too.
+void SyncDirectoryOf(const std::string& path) {
+    const auto slash = path.rfind('/');
+    const std::string dir = slash == std::string::npos ? "." : (slash == 0 ? "/" : path.substr(0, slash));
+    int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return;
+    (void)::fsync(fd);  // best effort: only a power cut could tell the difference
+    ::close(fd);
+}
+
+class Fd {
+public:
+    explicit Fd(int fd) : fd_(fd) {}
+    ~Fd() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    Fd(const Fd&) = delete;
+    Fd& operator=(const Fd&) = delete;
+    int get() const { return fd_; }
+
+private:
+    int fd_;
+};
+
+// Moves bytes down from the record's progress mark to the end and writes the
+// sizes. The record's fd is given so each block's progress is noted. When the
+// shift is shorter than a block, a block written overlaps bytes still to be
+// read; those are copied into the record first, so a redo after a kill reads
+// them from there.
+bool MoveDown(int fd, int rec, uint64_t rd, const CutPlan& p, uint8_t* buf, size_t block, bool test) {
+    while (rd < p.moveEnd) {
+        const size_t n = static_cast<size_t>(std::min<uint64_t>(block, p.moveEnd - rd));
+        const uint64_t wr = rd - p.shift;
+        if (!GetAll(fd, buf, n, rd)) return false;
+        if (wr + n > rd) {
+            const size_t overlap = static_cast<size_t>(wr + n - rd);
+            if (!PutU64(rec, kOffOverlapTag, kNoTag) || !PutAll(rec, buf, overlap, kHeaderBytes) ||
+                !PutU64(rec, kOffOverlapLen, overlap) || !PutU64(rec, kOffOverlapTag, rd))
+                return false;
+        }
+        if (!PutAll(fd, buf, n, wr)) return false;
+        rd += n;
+        if (!PutU64(rec, kOffProgress, rd)) return false;
+        if (test) EditBlockWritten();
+    }
+    if (!PutU32(fd, p.dataSizeOffset, p.newDataSize) || !PutU32(fd, 4, p.newRiffSize)) return false;
+    // Not flushed here: a cut's progress is not flushed either, so a flush
+    // would buy nothing after a power cut, and a killed process loses nothing.
+    return ::ftruncate(fd, static_cast<off_t>(p.newLength)) == 0;
+}
+
+CutPlan ReadCutPlan(const uint8_t* h) {
+    CutPlan p;
+    p.from = U64(h + kOffCut);
+    p.moveEnd = U64(h + kOffCut + 8);
+    p.shift = U64(h + kOffCut + 16);
+    p.dataSizeOffset = U64(h + kOffCut + 24);
+    p.newDataSize = dsp::LoadU32(h + kOffCut + 32);
+    p.newRiffSize = dsp::LoadU32(h + kOffCut + 36);
+    p.newLength = U64(h + kOffCut + 40);
+    return p;
+}
+
+void WriteCutPlan(uint8_t* h, const CutPlan& p) {
+    auto put = [&](off_t at, uint64_t v) {
+        for (int i = 0; i < 8; ++i) h[at + i] = static_cast<uint8_t>(v >> (8 * i));
+    };
+    put(kOffCut, p.from);
+    put(kOffCut + 8, p.moveEnd);
+    put(kOffCut + 16, p.shift);
+    put(kOffCut + 24, p.dataSizeOffset);
+    dsp::StoreU32(h + kOffCut + 32, p.newDataSize);
+    dsp::StoreU32(h + kOffCut + 36, p.newRiffSize);
+    put(kOffCut + 40, p.newLength);
+}
+
+bool RollBackFrom(int fd, int rec, const uint8_t* h) {
+    const uint32_t regions = dsp::LoadU32(h + kOffRegions);
+    if (regions > 4) return false;
+    std::vector<uint8_t> buf(kCopyBytes);
+    for (uint32_t i = 0; i < regions; ++i) {
+        const uint8_t* r = h + kOffRegionTable + 24 * i;
+        const uint64_t offset = U64(r), len = U64(r + 8), at = U64(r + 16);
+        for (uint64_t done = 0; done < len;) {
+            const size_t n = static_cast<size_t>(std::min<uint64_t>(buf.size(), len - done));
+            if (!GetAll(rec, buf.data(), n, at + done) || !PutAll(fd, buf.data(), n, offset + done)) return false;
+            done += n;
+        }
+    }
+    if (::ftruncate(fd, static_cast<off_t>(U64(h + kOffLength))) != 0) return false;
+    return ::fsync(fd) == 0;
+}
+
+}  // namespace
+
+std::string IntentPath(const std::string& path) {
+    const auto slash = path.rfind('/');
+    if (slash == std::string::npos) return "." + path + ".korvi-intent";
+    return path.substr(0, slash + 1) + "." + path.substr(slash + 1) + ".korvi-intent";
+}
+
+void SetRecoveryNotice(std::function<void(const std::string&, const std::string&)> notice) {
+    gNotice = std::move(notice);
+}
+
+size_t EditBlockBytes(size_t normal) {
+    static const size_t override = [] {
+        const char* v = std::getenv("KORVI_TEST_EDIT_BLOCK");
+        return v ? static_cast<size_t>(std::strtoul(v, nullptr, 10)) : 0;
+    }();
+    return override > 0 && override < normal ? override : normal;
+}
+
+void EditBlockWritten() {
+    static long left = [] {
+        const char* v = std::getenv("KORVI_TEST_KILL_AFTER_BLOCKS");
+        return v ? std::strtol(v, nullptr, 10) : -1;
+    }();
+    if (left < 0) return;
+    if (left-- == 0) ::raise(SIGKILL);
+}
+
+RecoveryResult RecoverInterruptedEdit(const std::string& path) {
+    const std::string rec = IntentPath(path);
+    Fd r(::open(rec.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW));
+    if (r.get() < 0) {
+        if (errno != ENOENT) return kRecoveryFailed;
+        // A record still being written was never armed: the file was not touched yet.
+        if (gHeld.empty()) (void)::unlink((rec + ".new").c_str());
+        return kRecoveryNone;
+    }
+    if (Held(r.get())) return kRecoveryNone;
+    uint8_t h[kHeaderBytes];
+    if (!GetAll(r.get(), h, sizeof h, 0) || std::memcmp(h, kMagic, 8) != 0) return kRecoveryFailed;
+    Fd f(::open(path.c_str(), O_RDWR | O_CLOEXEC));
+    if (f.get() < 0) return kRecoveryFailed;
+    const uint32_t kind = dsp::LoadU32(h + kOffKind);
+    std::string text;
+    if (kind == kKindRollback) {
+        if (!RollBackFrom(f.get(), r.get(), h)) return kRecoveryFailed;
+        text = "An interrupted edit of " + path + " was undone: the file is as it was before that edit.";
+    } else if (kind == kKindCut) {
+        const CutPlan p = ReadCutPlan(h);
+        const uint64_t progress = U64(h + kOffProgress);
+        const uint64_t tag = U64(h + kOffOverlapTag), overlap = U64(h + kOffOverlapLen);
+        if (p.shift == 0 || progress < p.from || progress > p.moveEnd) return kRecoveryFailed;
+        std::vector<uint8_t> buf(kCopyBytes);
+        // A block that was being written may have overwritten bytes still to be moved.
+        if (tag == progress && overlap > 0) {
+            if (overlap > buf.size() || !GetAll(r.get(), buf.data(), overlap, kHeaderBytes) ||
+                !PutAll(f.get(), buf.data(), overlap, progress))
+                return kRecoveryFailed;
+        }
+        if (!MoveDown(f.get(), r.get(), progress, p, buf.data(), kCopyBytes, false)) return kRecoveryFailed;
+        text = "An interrupted cut in " + path + " was finished: the file is as it is after that cut.";
+    } else {
+        return kRecoveryFailed;
+    }
+    if (::unlink(rec.c_str()) != 0) return kRecoveryFailed;
+    SyncDirectoryOf(rec);
+    Notify(path, text);
+    return kRecoveryDone;
+}
+
+// ---------------------------------------------------------------------------
+
+RollbackIntent::~RollbackIntent() {
+    if (fd_ >= 0) {
+        Hold(fd_, false);
+        ::close(fd_);
+    }
+    if (!armed_ && !building_.empty()) ::unlink(building_.c_str());
+}
+
+bool RollbackIntent::Begin(const std::string& target, uint64_t originalLength) {
+    target_ = target;
+    path_ = IntentPath(target);
+    building_ = path_ + ".new";
+    originalLength_ = originalLength;
+    fd_ = ::open(building_.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
+    end_ = kHeaderBytes;
+    if (fd_ < 0) return false;
+    Hold(fd_, true);
+    return true;
+}
+
+int RollbackIntent::AddRegion(uint64_t fileOffset, uint64_t len) {
+    if (regions_ == 4) return -1;
+    fileOffset_[regions_] = fileOffset;
+    length_[regions_] = len;
+    at_[regions_] = end_;
+    end_ += len;
+    return regions_++;
+}
+
+bool RollbackIntent::Put(int region, uint64_t at, const void* bytes, size_t n) {
+    return region >= 0 && PutAll(fd_, bytes, n, at_[region] + at);
+}
+bool RollbackIntent::Get(int region, uint64_t at, void* bytes, size_t n) const {
+    return region >= 0 && GetAll(fd_, bytes, n, at_[region] + at);
+}
+bool RollbackIntent::Capture() {
+    Fd f(::open(target_.c_str(), O_RDONLY | O_CLOEXEC));
+    if (f.get() < 0) return false;
+    std::vector<uint8_t> buf(kCopyBytes);
+    for (int i = 0; i < regions_; ++i) {
+        for (uint64_t done = 0; done < length_[i];) {
+            const size_t n = static_cast<size_t>(std::min<uint64_t>(buf.size(), length_[i] - done));
+            if (!GetAll(f.get(), buf.data(), n, fileOffset_[i] + done) || !Put(i, done, buf.data(), n)) return false;
+            done += n;
+        }
+    }
+    return true;
+}
+
+uint64_t RollbackIntent::RegionLength(int region) const { return length_[region]; }
+uint64_t RollbackIntent::RegionOffset(int region) const { return fileOffset_[region]; }
+
+bool RollbackIntent::WriteHeader() {
+    uint8_t h[kHeaderBytes] = {};
+    std::memcpy(h, kMagic, 8);
+    dsp::StoreU32(h + kOffKind, kKindRollback);
+    dsp::StoreU32(h + kOffRegions, static_cast<uint32_t>(regions_));
+    auto put = [&](off_t at, uint64_t v) {
+        for (int i = 0; i < 8; ++i) h[at + i] = static_cast<uint8_t>(v >> (8 * i));
+    };
+    put(kOffLength, originalLength_);
+    for (int i = 0; i < regions_; ++i) {
+        put(kOffRegionTable + 24 * i, fileOffset_[i]);
+        put(kOffRegionTable + 24 * i + 8, length_[i]);
+        put(kOffRegionTable + 24 * i + 16, at_[i]);
+    }
+    return PutAll(fd_, h, sizeof h, 0);
+}
+
+bool RollbackIntent::Arm() {
+    if (fd_ < 0 || !WriteHeader() || ::fsync(fd_) != 0) return false;
+    if (::rename(building_.c_str(), path_.c_str()) != 0) return false;
+    SyncDirectoryOf(path_);
+    armed_ = true;
+    return true;
+}
+
+bool RollbackIntent::Disarm() {
+    if (!armed_) return true;
+    {
+        Fd f(::open(target_.c_str(), O_RDWR | O_CLOEXEC));
+        if (f.get() < 0 || ::fsync(f.get()) != 0) return false;
+    }
+    if (::unlink(path_.c_str()) != 0) return false;
+    SyncDirectoryOf(path_);
+    armed_ = false;
+    building_.clear();
+    return true;
+}
+
+bool RollbackIntent::RollBack() {
+    if (!armed_) return true;
+    uint8_t h[kHeaderBytes];
+    Fd f(::open(target_.c_str(), O_RDWR | O_CLOEXEC));
+    if (f.get() < 0 || !GetAll(fd_, h, sizeof h, 0) || !RollBackFrom(f.get(), fd_, h)) return false;
+    if (::unlink(path_.c_str()) != 0) return false;
+    armed_ = false;
+    building_.clear();
+    return true;
+}
+
+// ---------------------------------------------------------------------------
+
+bool RunCut(const std::string& path, const CutPlan& plan) {
+    if (plan.shift == 0 && plan.from >= plan.moveEnd) return true;
+    const std::string rec = IntentPath(path), building = rec + ".new";
+    Fd r(::open(building.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600));
+    if (r.get() < 0) return false;
+    uint8_t h[kHeaderBytes] = {};
+    std::memcpy(h, kMagic, 8);
+    dsp::StoreU32(h + kOffKind, kKindCut);
+    WriteCutPlan(h, plan);
+    for (int i = 0; i < 8; ++i) {
+        h[kOffProgress + i] = static_cast<uint8_t>(plan.from >> (8 * i));
+        h[kOffOverlapTag + i] = 0xff;
+    }
+    if (!PutAll(r.get(), h, sizeof h, 0) || ::fsync(r.get()) != 0 || ::rename(building.c_str(), rec.c_str()) != 0) {
+        ::unlink(building.c_str());
+        return false;
+    }
+    SyncDirectoryOf(rec);
+    Fd f(::open(path.c_str(), O_RDWR | O_CLOEXEC));
+    if (f.get() < 0) {
+        ::unlink(rec.c_str());  // nothing moved yet
+        return false;
+    }
+    std::vector<uint8_t> buf(kCopyBytes);
+    if (!MoveDown(f.get(), r.get(), plan.from, plan, buf.data(), EditBlockBytes(kCopyBytes), true)) return false;
+    if (::unlink(rec.c_str()) != 0) return false;
+    SyncDirectoryOf(rec);
+    return true;
+}
+
+}  // namespace korvi::wavefile

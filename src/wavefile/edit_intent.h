@@ -1,0 +1,92 @@
+// Records that make an in-place edit survive the process being killed. Before
+// an edit changes a file in place it leaves a record beside it
+// (".NAME.korvi-intent"), flushed to disk before the first byte changes and
+// removed when the edit is done. Whoever opens the file next finds the record
+// and finishes or takes back the edit first, so the file holds the bytes from
+// before the edit or from after it.
+//  - Rollback records hold the original bytes of every region the edit will
+//    overwrite and the original length: used by edits that change samples in
+//    place, where the old samples cannot be worked out again.
+//  - Shift records hold what a cut needs to go on: where the moved bytes come
+//    from and go to, the sizes to write at the end, and how far it got.
+#pragma once
+#include <cstdint>
+#include <functional>
+#include <string>
+
+namespace korvi::wavefile {
+
+std::string IntentPath(const std::string& path);
+
+// Told once for every interrupted edit found and dealt with (path, text).
+// Without one, the text goes to standard error.
+void SetRecoveryNotice(std::function<void(const std::string& path, const std::string& text)> notice);
+
+enum RecoveryResult : int { kRecoveryNone = 0, kRecoveryDone = 1, kRecoveryFailed = 2 };
+// Finishes or takes back an interrupted edit of path. kRecoveryFailed leaves
+// the record where it is, so nothing is lost and a later open tries again.
+RecoveryResult RecoverInterruptedEdit(const std::string& path);
+
+// Block size of the edits: kEditTransferBytes, unless a test asks for small
+// blocks so that it can stop an edit part way on a small file.
+size_t EditBlockBytes(size_t normal);
+// Called after every block an edit has written; lets a test kill the process there.
+void EditBlockWritten();
+
+// A rollback record being built. Regions are added, the original bytes put
+// in, then Arm makes the record count; Disarm, after the edit, flushes the
+// target and removes the record. Destroyed unarmed, it leaves nothing behind.
+class RollbackIntent {
+public:
+    RollbackIntent() = default;
+    ~RollbackIntent();
+    RollbackIntent(const RollbackIntent&) = delete;
+    RollbackIntent& operator=(const RollbackIntent&) = delete;
+
+    // The target's path and its length now. False when the record cannot be made.
+    bool Begin(const std::string& target, uint64_t originalLength);
+    // Room for len bytes from fileOffset of the target; returns the region's index.
+    int AddRegion(uint64_t fileOffset, uint64_t len);
+    // Writes bytes at offset `at` inside region `region`.
+    bool Put(int region, uint64_t at, const void* bytes, size_t n);
+    // Reads them back.
+    bool Get(int region, uint64_t at, void* bytes, size_t n) const;
+    // Fills every region with the target's bytes as they are now.
+    bool Capture();
+    uint64_t RegionLength(int region) const;
+    uint64_t RegionOffset(int region) const;
+    // Flushed and in place: from now on an interrupted edit is rolled back.
+    bool Arm();
+    // The edit is complete (or put back): flushes the target, removes the record.
+    bool Disarm();
+    bool Done() { return Disarm(); }
+    // The edit failed: puts the original bytes and length back, then removes
+    // the record. False (and the record kept for the next open) when that failed.
+    bool RollBack();
+    bool armed() const { return armed_; }
+
+private:
+    bool WriteHeader();
+    std::string target_, path_, building_;
+    int fd_ = -1;
+    bool armed_ = false;
+    uint64_t originalLength_ = 0;
+    int regions_ = 0;
+    uint64_t fileOffset_[4] = {}, length_[4] = {}, at_[4] = {};
+    uint64_t end_ = 0;
+};
+
+// A cut: bytes [from, moveEnd) of the file move down by shift; then the data
+// size at dataSizeOffset, the RIFF size and the length are set. Recorded,
+// done, and the record removed; an interruption is finished on the next open.
+struct CutPlan {
+    uint64_t from = 0, moveEnd = 0, shift = 0;
+    uint64_t dataSizeOffset = 0;
+    uint32_t newDataSize = 0, newRiffSize = 0;
+    uint64_t newLength = 0;
+};
+// True when the whole cut is done; on false the record may remain and the
+// next open finishes the cut.
+bool RunCut(const std::string& path, const CutPlan& plan);
+
+}  // namespace korvi::wavefile

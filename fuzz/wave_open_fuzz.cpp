@@ -31,7 +31,7 @@ void StreamWholeData(const std::string& path) {
             for (int32_t* p = first - 4095; p < end; ++p) sum += *p;
         (void)sum;
     }
-    f.Close();
+    (void)f.Close();  // read only: nothing to lose
 }
 
 void Summaries(const std::string& path) {

@@ -19,6 +19,7 @@
 #include "gui/main_frame.h"
 #include "gui/wx_platform.h"
 #include "platform/temp_name.h"
+#include "wavefile/edit_intent.h"
 #include "wavefile/block_stream.h"
 #include "wavefile/summary.h"
 
@@ -80,6 +81,10 @@ bool KorviApp::OnInit() {
         }
     }});
     document::SetClipboard(&WxClipboard());
+    // A file whose last edit was interrupted is repaired when it is opened; say so in a window.
+    wavefile::SetRecoveryNotice([this](const std::string&, const std::string& text) {
+        Prompts().Message(text, "Korvi", platform::Icon::Warning);
+    });
 
     // Tests install a virtual device before starting the program.
     if (!audio::Backend()) audio::InstallPortAudio();

@@ -93,7 +93,9 @@ TEST(LayoutPanes, PanesShareTheHeightAndFramesKeepClearOfTheirBars) {
             EXPECT_EQ(p->frame.left, p->position.left);
             EXPECT_EQ(p->frame.right, p->position.right);
             EXPECT_LE(p->zoom.right, client.right);
-            if (!clean) EXPECT_LE(p->caption.bottom, p->frame.top);
+            if (!clean) {
+                EXPECT_LE(p->caption.bottom, p->frame.top);
+            }
         }
         EXPECT_LE(layout.source.position.bottom, layout.destination.frame.top);
         EXPECT_LE(layout.destination.position.bottom, client.bottom);

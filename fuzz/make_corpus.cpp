@@ -58,7 +58,9 @@ Bytes Samples(const Fmt& f, uint32_t frames) {
     for (uint32_t i = 0; i < frames; ++i)
         for (int c = 0; c < f.channels; ++c) {
             const double x = std::sin(0.07 * i * (c + 1));
-            const int64_t v = static_cast<int64_t>(std::lround(x * ((1LL << (f.bits - 1)) - 1)));
+            // A width of 0 bits (a broken header on purpose) has no samples to scale.
+            const int64_t full = f.bits > 1 ? (1LL << (f.bits - 1)) - 1 : 0;
+            const int64_t v = static_cast<int64_t>(std::lround(x * static_cast<double>(full)));
             uint64_t u = width == 1 ? static_cast<uint64_t>(v + 128) : static_cast<uint64_t>(v);
             for (int k = 0; k < width; ++k) b.push_back(static_cast<uint8_t>(u >> (8 * k)));
         }

@@ -109,6 +109,19 @@ int OpenDirect(const std::string& path, WaveFile& f, WaveAccess access) {
     return kWaveOk;
 }
 
+// Opens a file to change [start, end) in place: a backwards range or one past
+// the data is refused with `mismatch`, and both ends are rounded down to frames.
+EditResult OpenRangeInPlace(Prompter& prompter, const std::string& path, uint32_t& start, uint32_t& end,
+                            EditMessage mismatch, WaveFile& f) {
+    if (end < start) return Fail(prompter, mismatch);
+    if (int rc = OpenDirect(path, f, WaveAccess::ReadWrite); rc != kWaveOk) return OpenFailed(prompter, rc);
+    const uint32_t frame = FrameBytes(f.format);
+    start = RoundDown(start, frame);
+    end = RoundDown(end, frame);
+    if (end > f.data.cksize) return Fail(prompter, mismatch);
+    return kEditOk;
+}
+
 bool ReadAt(WaveFile& f, uint64_t pos, void* buf, size_t n) {
     return f.io->Seek(static_cast<int64_t>(f.data.dwDataOffset + pos), SEEK_SET) >= 0 &&
            f.io->Read(buf, n) == static_cast<int64_t>(n);
@@ -406,14 +419,9 @@ EditResult WaveCopyRange(Prompter& prompter, const std::string& src, const std::
 
 EditResult WaveCutRange(Prompter& prompter, const std::string& path, uint32_t start, uint32_t end) {
     EditScope scope;
-    if (end < start) return Fail(prompter, kMsgCutSizeMismatch);
     WaveFile f;
-    if (int rc = OpenDirect(path, f, WaveAccess::ReadWrite); rc != kWaveOk) return OpenFailed(prompter, rc);
-    const uint32_t frame = FrameBytes(f.format);
-    start = RoundDown(start, frame);
-    end = RoundDown(end, frame);
+    if (EditResult r = OpenRangeInPlace(prompter, path, start, end, kMsgCutSizeMismatch, f); r != kEditOk) return r;
     const uint32_t size = f.data.cksize;
-    if (end > size) return Fail(prompter, kMsgCutSizeMismatch);
     auto buf = Allocate(kEditTransferBytes);
     if (!buf) return Fail(prompter, kMsgNoBufferMemory);
     // Chunks after the data (tags, cue lists) move down with it.
@@ -959,14 +967,10 @@ double GainAt(int type, double x, double level1, double level2, double control1,
 EditResult WaveGainRange(Prompter& prompter, const std::string& path, uint32_t start, uint32_t end, double level1,
                          double level2, int type, double control1, double control2) {
     EditScope scope;
-    if (end < start) return Fail(prompter, kMsgGainSizeMismatch);
     WaveFile f;
-    if (int rc = OpenDirect(path, f, WaveAccess::ReadWrite); rc != kWaveOk) return OpenFailed(prompter, rc);
+    if (EditResult r = OpenRangeInPlace(prompter, path, start, end, kMsgGainSizeMismatch, f); r != kEditOk) return r;
     const uint32_t frame = FrameBytes(f.format);
-    start = RoundDown(start, frame);
-    end = RoundDown(end, frame);
     const uint32_t n = end - start;
-    if (end > f.data.cksize) return Fail(prompter, kMsgGainSizeMismatch);
     auto buf = Allocate(kEditTransferBytes);
     if (!buf) return Fail(prompter, kMsgNoBufferMemory);
     if (n == 0) return Fail(prompter, kMsgGainAccessError);
@@ -1017,13 +1021,8 @@ EditResult WaveGainRange(Prompter& prompter, const std::string& path, uint32_t s
 EditResult WaveInterpolateGap(Prompter& prompter, const std::string& path, uint32_t start, uint32_t end, int mode) {
     EditScope scope;
     constexpr uint32_t kWindowBytes = 8192, kBefore = 4096;
-    if (end < start) return Fail(prompter, kMsgGainSizeMismatch);
     WaveFile f;
-    if (int rc = OpenDirect(path, f, WaveAccess::ReadWrite); rc != kWaveOk) return OpenFailed(prompter, rc);
-    const uint32_t frame = FrameBytes(f.format);
-    start = RoundDown(start, frame);
-    end = RoundDown(end, frame);
-    if (end > f.data.cksize) return Fail(prompter, kMsgGainSizeMismatch);
+    if (EditResult r = OpenRangeInPlace(prompter, path, start, end, kMsgGainSizeMismatch, f); r != kEditOk) return r;
     if (end - start > kMaxInterpolateBytes) return Fail(prompter, kMsgInterpolateTooLong);
     // The window holds up to 4096 bytes before the gap and runs on to 8192
     // bytes in all, but never reaches outside the data chunk.

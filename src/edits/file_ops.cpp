@@ -168,18 +168,10 @@ public:
         if (!intent_.Begin(path, length)) return false;
         const uint64_t bytes = to > from ? to - from : 0;
         const uint64_t base = f.data.dwDataOffset;
-        const int sizes = intent_.AddRegion(4, 4), dataSize = intent_.AddRegion(base - 4, 4);
-        const int data = intent_.AddRegion(base + from, bytes);
-        uint8_t b[4];
-        if (f.io->Seek(4, SEEK_SET) < 0 || f.io->Read(b, 4) != 4 || !intent_.Put(sizes, 0, b, 4)) return false;
-        if (f.io->Seek(static_cast<int64_t>(base - 4), SEEK_SET) < 0 || f.io->Read(b, 4) != 4 ||
-            !intent_.Put(dataSize, 0, b, 4))
+        // The size fields, then the samples to be overwritten.
+        if (intent_.AddRegion(4, 4) < 0 || intent_.AddRegion(base - 4, 4) < 0 ||
+            intent_.AddRegion(base + from, bytes) < 0 || !intent_.Capture())
             return false;
-        for (uint64_t done = 0; done < bytes;) {
-            const size_t n = static_cast<size_t>(std::min<uint64_t>(bufBytes, bytes - done));
-            if (!ReadAt(f, from + done, buf, n) || !intent_.Put(data, done, buf, n)) return false;
-            done += n;
-        }
         // On disk before the first byte of the destination changes.
         return intent_.Arm();
     }
@@ -964,6 +956,11 @@ double GainAt(int type, double x, double level1, double level2, double control1,
     }
 }
 
+namespace {
+// Samples a gain reads, keeps aside and writes at a time.
+constexpr size_t kGainBatchBytes = 16u << 20;
+}  // namespace
+
 EditResult WaveGainRange(Prompter& prompter, const std::string& path, uint32_t start, uint32_t end, double level1,
                          double level2, int type, double control1, double control2) {
     EditScope scope;
@@ -971,45 +968,51 @@ EditResult WaveGainRange(Prompter& prompter, const std::string& path, uint32_t s
     if (EditResult r = OpenRangeInPlace(prompter, path, start, end, kMsgGainSizeMismatch, f); r != kEditOk) return r;
     const uint32_t frame = FrameBytes(f.format);
     const uint32_t n = end - start;
-    auto buf = Allocate(kEditTransferBytes);
-    if (!buf) return Fail(prompter, kMsgNoBufferMemory);
     if (n == 0) return Fail(prompter, kMsgGainAccessError);
-    // The samples as they were, beside the file before the first one changes.
+    // The samples go aside batch by batch: each batch is read once, kept in
+    // the record beside the file, gained while the record is on its way to
+    // the disk, and written once the record holds it. A kill at any moment
+    // leaves a record that puts back every sample changed so far.
+    const size_t block = EditBlockBytes(kEditTransferBytes);
+    const size_t batch = EditBlockBytes(kGainBatchBytes);
+    auto orig = Allocate(std::min<uint64_t>(batch, n)), gained = Allocate(std::min<uint64_t>(batch, n));
+    if (!orig || !gained) return Fail(prompter, kMsgNoBufferMemory);
     RollbackIntent intent;
     const int region = intent.Begin(path, f.io->Length()) ? intent.AddRegion(f.data.dwDataOffset + start, n) : -1;
-    for (uint64_t done = 0; region >= 0 && done < n;) {
-        const size_t len = static_cast<size_t>(std::min<uint64_t>(kEditTransferBytes, n - done));
-        if (!ReadAt(f, start + done, buf.get(), len) || !intent.Put(region, done, buf.get(), len))
-            return Fail(prompter, kMsgGainAccessError);
-        done += len;
-    }
+    if (region >= 0) intent.SetSaved(region, 0);
     if (region < 0 || !intent.Arm()) return WriteFailed(prompter, path);
     auto failed = [&](EditResult rc) {
         (void)f.Close();
         (void)intent.RollBack();  // a failed gain leaves the file as it was
         return rc;
     };
-    const size_t block = EditBlockBytes(kEditTransferBytes);
-    for (uint64_t done = 0; done < n;) {
-        // The blocks done so far stay gained, as the user stopped it there.
-        if (CancelRequested()) {
-            if (f.Close() != 0 || !intent.Done()) return failed(Fail(prompter, kMsgGainAccessError));
-            return kEditCancelled;
-        }
-        const size_t len = static_cast<size_t>(std::min<uint64_t>(block, n - done));
-        if (!intent.Get(region, done, buf.get(), len)) return failed(Fail(prompter, kMsgGainAccessError));
+    for (uint64_t base = 0; base < n;) {
+        const size_t len = static_cast<size_t>(std::min<uint64_t>(batch, n - base));
+        if (!ReadAt(f, start + base, orig.get(), len) || !intent.Put(region, base, orig.get(), len))
+            return failed(Fail(prompter, kMsgGainAccessError));
+        intent.StartFlush();
         for (size_t i = 0; i < len; i += frame) {
-            const double x = static_cast<double>(done + i) / n;
+            const double x = static_cast<double>(base + i) / n;
             const double g = GainAt(type, x, level1, level2, control1, control2);
             for (size_t k = i; k < i + frame; k += 2)
-                StoreSample(buf.get() + k, ClipTrunc(LoadSample(buf.get() + k) * g));
+                StoreSample(gained.get() + k, ClipTrunc(LoadSample(orig.get() + k) * g));
         }
-        if (!WriteAt(f, start + done, buf.get(), len)) {
-            if (done + len < n) return failed(WriteFailed(prompter, path));
-            return failed(Fail(prompter, kMsgGainAccessError));
+        if (!intent.Saved(region, base + len)) return failed(WriteFailed(prompter, path));
+        for (size_t done = 0; done < len;) {
+            // The blocks done so far stay gained, as the user stopped it there.
+            if (CancelRequested()) {
+                if (f.Close() != 0 || !intent.Done()) return failed(Fail(prompter, kMsgGainAccessError));
+                return kEditCancelled;
+            }
+            const size_t m = std::min(block, len - done);
+            if (!WriteAt(f, start + base + done, gained.get() + done, m)) {
+                if (base + done + m < n) return failed(WriteFailed(prompter, path));
+                return failed(Fail(prompter, kMsgGainAccessError));
+            }
+            EditBlockWritten();
+            done += m;
         }
-        EditBlockWritten();
-        done += len;
+        base += len;
     }
     if (f.Close() != 0) return failed(Fail(prompter, kMsgGainAccessError));
     if (!intent.Done()) return failed(Fail(prompter, kMsgGainAccessError));

@@ -2,10 +2,13 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -51,6 +54,24 @@ bool Held(int fd) {
     if (gHeld.empty()) return false;
     struct stat st {};
     return ::fstat(fd, &st) == 0 && gHeld.count({st.st_dev, st.st_ino}) != 0;
+}
+
+// Files an armed record covers, open for starting their writeback early: the
+// flush before a record goes then finds most of the data on disk already,
+// written while the edit was still computing.
+std::vector<int> gKicked;
+timespec gLastKick{};
+
+void StartWriteback(int fd) { (void)::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE); }
+
+void KickArmedTargets() {
+    if (gKicked.empty()) return;
+    timespec now{};
+    ::clock_gettime(CLOCK_MONOTONIC, &now);
+    const long ms = (now.tv_sec - gLastKick.tv_sec) * 1000 + (now.tv_nsec - gLastKick.tv_nsec) / 1000000;
+    if (ms < 50) return;
+    gLastKick = now;
+    for (int fd : gKicked) StartWriteback(fd);
 }
 
 void Notify(const std::string& path, const std::string& text) {
@@ -127,6 +148,14 @@ private:
     int fd_;
 };
 
+// Writes the sizes and the length a cut ends with.
+bool FinishCut(int fd, const CutPlan& p) {
+    if (!PutU32(fd, p.dataSizeOffset, p.newDataSize) || !PutU32(fd, 4, p.newRiffSize)) return false;
+    // Not flushed here: a cut's progress is not flushed either, so a flush
+    // would buy nothing after a power cut, and a killed process loses nothing.
+    return ::ftruncate(fd, static_cast<off_t>(p.newLength)) == 0;
+}
+
 // Moves bytes down from the record's progress mark to the end and writes the
 // sizes. The record's fd is given so each block's progress is noted. When the
 // shift is shorter than a block, a block written overlaps bytes still to be
@@ -148,10 +177,40 @@ bool MoveDown(int fd, int rec, uint64_t rd, const CutPlan& p, uint8_t* buf, size
         if (!PutU64(rec, kOffProgress, rd)) return false;
         if (test) EditBlockWritten();
     }
-    if (!PutU32(fd, p.dataSizeOffset, p.newDataSize) || !PutU32(fd, 4, p.newRiffSize)) return false;
-    // Not flushed here: a cut's progress is not flushed either, so a flush
-    // would buy nothing after a power cut, and a killed process loses nothing.
-    return ::ftruncate(fd, static_cast<off_t>(p.newLength)) == 0;
+    return FinishCut(fd, p);
+}
+
+// The record mapped into memory: a mark is a store, not a system call.
+// Stores to a shared mapping are in the page cache at once, so a killed
+// process leaves them as surely as written ones; the fences keep the
+// compiler from moving them past the reads and writes they guard.
+void Mark(uint8_t* map, off_t at, uint64_t v) {
+    std::atomic_signal_fence(std::memory_order_seq_cst);
+    std::memcpy(map + at, &v, 8);
+    std::atomic_signal_fence(std::memory_order_seq_cst);
+}
+
+// MoveDown with the record mapped at map (header, then room for a block).
+// Where a block overlaps what it still has to read, it is read straight into
+// the record, so keeping the overlap costs no extra copy.
+bool MoveDownMapped(int fd, uint8_t* map, uint64_t rd, const CutPlan& p, uint8_t* buf, size_t block) {
+    while (rd < p.moveEnd) {
+        const size_t n = static_cast<size_t>(std::min<uint64_t>(block, p.moveEnd - rd));
+        const uint64_t wr = rd - p.shift;
+        const bool overlaps = wr + n > rd;
+        uint8_t* data = overlaps ? map + kHeaderBytes : buf;
+        if (overlaps) Mark(map, kOffOverlapTag, kNoTag);
+        if (!GetAll(fd, data, n, rd)) return false;
+        if (overlaps) {
+            Mark(map, kOffOverlapLen, wr + n - rd);
+            Mark(map, kOffOverlapTag, rd);
+        }
+        if (!PutAll(fd, data, n, wr)) return false;
+        rd += n;
+        Mark(map, kOffProgress, rd);
+        EditBlockWritten();
+    }
+    return FinishCut(fd, p);
 }
 
 CutPlan ReadCutPlan(const uint8_t* h) {
@@ -217,6 +276,7 @@ size_t EditBlockBytes(size_t normal) {
 }
 
 void EditBlockWritten() {
+    KickArmedTargets();
     static long left = [] {
         const char* v = std::getenv("KORVI_TEST_KILL_AFTER_BLOCKS");
         return v ? std::strtol(v, nullptr, 10) : -1;
@@ -270,6 +330,7 @@ RecoveryResult RecoverInterruptedEdit(const std::string& path) {
 // ---------------------------------------------------------------------------
 
 RollbackIntent::~RollbackIntent() {
+    StopKicking();
     if (fd_ >= 0) {
         Hold(fd_, false);
         ::close(fd_);
@@ -293,6 +354,7 @@ int RollbackIntent::AddRegion(uint64_t fileOffset, uint64_t len) {
     if (regions_ == 4) return -1;
     fileOffset_[regions_] = fileOffset;
     length_[regions_] = len;
+    saved_[regions_] = len;
     at_[regions_] = end_;
     end_ += len;
     return regions_++;
@@ -307,16 +369,44 @@ bool RollbackIntent::Get(int region, uint64_t at, void* bytes, size_t n) const {
 bool RollbackIntent::Capture() {
     Fd f(::open(target_.c_str(), O_RDONLY | O_CLOEXEC));
     if (f.get() < 0) return false;
-    std::vector<uint8_t> buf(kCopyBytes);
+    std::vector<uint8_t> buf;
+    constexpr size_t kChunk = 16u << 20;
     for (int i = 0; i < regions_; ++i) {
         for (uint64_t done = 0; done < length_[i];) {
-            const size_t n = static_cast<size_t>(std::min<uint64_t>(buf.size(), length_[i] - done));
-            if (!GetAll(f.get(), buf.data(), n, fileOffset_[i] + done) || !Put(i, done, buf.data(), n)) return false;
-            done += n;
+            const size_t n = static_cast<size_t>(std::min<uint64_t>(kChunk, length_[i] - done));
+            // Copied inside the kernel, the bytes pass through memory once.
+            loff_t from = static_cast<loff_t>(fileOffset_[i] + done), to = static_cast<loff_t>(at_[i] + done);
+            const ssize_t c = buf.empty() ? ::copy_file_range(f.get(), &from, fd_, &to, n, 0) : -1;
+            if (c < 0 && errno == EINTR && buf.empty()) continue;
+            if (c > 0) {
+                done += static_cast<uint64_t>(c);
+            } else if (c == 0) {
+                return false;  // the file is shorter than the region
+            } else {
+                if (buf.empty() && errno != ENOSYS && errno != EXDEV && errno != EINVAL && errno != EOPNOTSUPP)
+                    return false;
+                buf.resize(kCopyBytes);
+                const size_t m = std::min(n, buf.size());
+                if (!GetAll(f.get(), buf.data(), m, fileOffset_[i] + done) || !Put(i, done, buf.data(), m))
+                    return false;
+                done += m;
+            }
+            // On its way to the disk while the rest is copied: Arm's flush waits less.
+            StartWriteback(fd_);
         }
     }
     return true;
 }
+
+void RollbackIntent::SetSaved(int region, uint64_t len) { saved_[region] = len; }
+
+bool RollbackIntent::Saved(int region, uint64_t len) {
+    saved_[region] = len;
+    if (!armed_) return true;
+    return PutU64(fd_, kOffRegionTable + 24 * region + 8, len) && ::fdatasync(fd_) == 0;
+}
+
+void RollbackIntent::StartFlush() { StartWriteback(fd_); }
 
 uint64_t RollbackIntent::RegionLength(int region) const { return length_[region]; }
 uint64_t RollbackIntent::RegionOffset(int region) const { return fileOffset_[region]; }
@@ -332,7 +422,7 @@ bool RollbackIntent::WriteHeader() {
     put(kOffLength, originalLength_);
     for (int i = 0; i < regions_; ++i) {
         put(kOffRegionTable + 24 * i, fileOffset_[i]);
-        put(kOffRegionTable + 24 * i + 8, length_[i]);
+        put(kOffRegionTable + 24 * i + 8, saved_[i]);
         put(kOffRegionTable + 24 * i + 16, at_[i]);
     }
     return PutAll(fd_, h, sizeof h, 0);
@@ -343,11 +433,21 @@ bool RollbackIntent::Arm() {
     if (::rename(building_.c_str(), path_.c_str()) != 0) return false;
     SyncDirectoryOf(path_);
     armed_ = true;
+    kickFd_ = ::open(target_.c_str(), O_RDONLY | O_CLOEXEC);
+    if (kickFd_ >= 0) gKicked.push_back(kickFd_);
     return true;
+}
+
+void RollbackIntent::StopKicking() {
+    if (kickFd_ < 0) return;
+    gKicked.erase(std::remove(gKicked.begin(), gKicked.end(), kickFd_), gKicked.end());
+    ::close(kickFd_);
+    kickFd_ = -1;
 }
 
 bool RollbackIntent::Disarm() {
     if (!armed_) return true;
+    StopKicking();
     {
         Fd f(::open(target_.c_str(), O_RDWR | O_CLOEXEC));
         if (f.get() < 0 || ::fsync(f.get()) != 0) return false;
@@ -361,6 +461,7 @@ bool RollbackIntent::Disarm() {
 
 bool RollbackIntent::RollBack() {
     if (!armed_) return true;
+    StopKicking();
     uint8_t h[kHeaderBytes];
     Fd f(::open(target_.c_str(), O_RDWR | O_CLOEXEC));
     if (f.get() < 0 || !GetAll(fd_, h, sizeof h, 0) || !RollBackFrom(f.get(), fd_, h)) return false;
@@ -395,8 +496,21 @@ bool RunCut(const std::string& path, const CutPlan& plan) {
         ::unlink(rec.c_str());  // nothing moved yet
         return false;
     }
-    std::vector<uint8_t> buf(kCopyBytes);
-    if (!MoveDown(f.get(), r.get(), plan.from, plan, buf.data(), EditBlockBytes(kCopyBytes), true)) return false;
+    const size_t block = EditBlockBytes(kCopyBytes);
+    std::vector<uint8_t> buf(block);
+    const size_t mapBytes = kHeaderBytes + block;
+    // Blocks allocated first: a store into a hole on a full disk would be a SIGBUS.
+    void* map = ::posix_fallocate(r.get(), 0, static_cast<off_t>(mapBytes)) == 0
+                    ? ::mmap(nullptr, mapBytes, PROT_READ | PROT_WRITE, MAP_SHARED, r.get(), 0)
+                    : MAP_FAILED;
+    bool moved;
+    if (map != MAP_FAILED) {
+        moved = MoveDownMapped(f.get(), static_cast<uint8_t*>(map), plan.from, plan, buf.data(), block);
+        ::munmap(map, mapBytes);
+    } else {
+        moved = MoveDown(f.get(), r.get(), plan.from, plan, buf.data(), block, true);
+    }
+    if (!moved) return false;
     if (::unlink(rec.c_str()) != 0) return false;
     SyncDirectoryOf(rec);
     return true;

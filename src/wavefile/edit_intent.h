@@ -30,7 +30,8 @@ RecoveryResult RecoverInterruptedEdit(const std::string& path);
 // Block size of the edits: kEditTransferBytes, unless a test asks for small
 // blocks so that it can stop an edit part way on a small file.
 size_t EditBlockBytes(size_t normal);
-// Called after every block an edit has written; lets a test kill the process there.
+// Called after every block an edit has written; lets a test kill the process
+// there, and starts the writeback of files under an armed record now and then.
 void EditBlockWritten();
 
 // A rollback record being built. Regions are added, the original bytes put
@@ -53,6 +54,14 @@ public:
     bool Get(int region, uint64_t at, void* bytes, size_t n) const;
     // Fills every region with the target's bytes as they are now.
     bool Capture();
+    // A region filled bit by bit while the edit runs: SetSaved(region, 0)
+    // before Arm; then, after each Put, Saved(region, len) notes (and flushes)
+    // that the first len bytes are kept, and the target's bytes up to there
+    // may change. A rollback puts back only what is noted.
+    void SetSaved(int region, uint64_t len);
+    bool Saved(int region, uint64_t len);
+    // Starts writing what was Put to the disk, without waiting.
+    void StartFlush();
     uint64_t RegionLength(int region) const;
     uint64_t RegionOffset(int region) const;
     // Flushed and in place: from now on an interrupted edit is rolled back.
@@ -67,12 +76,14 @@ public:
 
 private:
     bool WriteHeader();
+    void StopKicking();
     std::string target_, path_, building_;
     int fd_ = -1;
     bool armed_ = false;
     uint64_t originalLength_ = 0;
     int regions_ = 0;
-    uint64_t fileOffset_[4] = {}, length_[4] = {}, at_[4] = {};
+    uint64_t fileOffset_[4] = {}, length_[4] = {}, saved_[4] = {}, at_[4] = {};
+    int kickFd_ = -1;
     uint64_t end_ = 0;
 };
 

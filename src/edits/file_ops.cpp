@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <new>
 #include <vector>
@@ -508,27 +509,31 @@ bool PutTrailerBack(const std::string& target, const InsertBackup& b) {
     return f.Close() == 0;
 }
 
-// Everything of the target an insert overwrites, from the insert position to
-// the end of the file, and its size fields, kept beside it until the insert is
-// done: a killed insert is taken back by the next open.
-bool SaveInsertRecord(const std::string& target, uint32_t position, const InsertBackup& b, RollbackIntent& intent) {
-    WaveFile f;
-    if (OpenDirect(target, f, WaveAccess::Read) != kWaveOk || !intent.Begin(target, b.fileLength)) return false;
-    const uint64_t from = b.dataOffset + position;
-    const int sizes = intent.AddRegion(4, 4), dataSize = intent.AddRegion(b.dataOffset - 4, 4);
-    const int tail = intent.AddRegion(from, b.fileLength > from ? b.fileLength - from : 0);
-    std::vector<uint8_t> buf(std::min<uint64_t>(kEditTransferBytes, std::max<uint64_t>(intent.RegionLength(tail), 8)));
-    for (int region : {sizes, dataSize, tail}) {
-        const uint64_t len = intent.RegionLength(region), at = intent.RegionOffset(region);
-        for (uint64_t done = 0; done < len;) {
-            const size_t n = static_cast<size_t>(std::min<uint64_t>(buf.size(), len - done));
-            if (f.io->Seek(static_cast<int64_t>(at + done), SEEK_SET) < 0 ||
-                f.io->Read(buf.data(), n) != static_cast<int64_t>(n) || !intent.Put(region, done, buf.data(), n))
-                return false;
-            done += n;
-        }
-    }
+// What an insert overwrites, kept until the insert is done: the size fields
+// and the chunks after the data in the record beside the target, and the data
+// after the insert position in the tail copy, which the record names. A
+// killed insert is taken back by the next open, which also removes the copy.
+bool SaveInsertRecord(const std::string& target, uint32_t position, const InsertBackup& b,
+                      const std::string& tailCopy, RollbackIntent& intent) {
+    if (!intent.Begin(target, b.fileLength)) return false;
+    const uint64_t dataEnd = b.dataOffset + b.dataBytes;
+    if (intent.AddRegion(4, 4) < 0 || intent.AddRegion(b.dataOffset - 4, 4) < 0 ||
+        intent.AddRegion(dataEnd, b.fileLength > dataEnd ? b.fileLength - dataEnd : 0) < 0 || !intent.Capture())
+        return false;
+    std::error_code ec;
+    const auto absolute = std::filesystem::absolute(tailCopy, ec);
+    if (ec || !intent.KeepElsewhere(absolute.string(), b.dataOffset + position, b.dataBytes - position, 0))
+        return false;
     return intent.Arm();
+}
+
+// The tail copy complete: flushed, and noted in the record as the bytes to put back.
+bool TailCopyReady(const std::string& tailCopy, RollbackIntent& intent) {
+    WaveFile f;
+    if (OpenWaveFile(tailCopy, f, WaveAccess::Read) != kWaveOk) return false;
+    const uint64_t offset = f.data.dwDataOffset;
+    (void)f.Close();  // read only: nothing to lose
+    return platform::SyncFile(tailCopy) && intent.ElsewhereReady(offset);
 }
 
 // Copies made while an insert holds its record keep none of their own.
@@ -585,20 +590,21 @@ EditResult WaveInsertFile(Prompter& prompter, const std::string& target, uint32_
         return kEditFailed;
     }
     RollbackIntent intent;
-    if (!SaveInsertRecord(target, position, backup, intent)) return WriteFailed(prompter, target);
+    if (!SaveInsertRecord(target, position, backup, tailCopy, intent)) return WriteFailed(prompter, target);
     OuterIntentScope outer;
     // The tail copy reports its own failure and removes itself.
     if (EditResult rc = WaveCopyRange(prompter, target, tailCopy, position, 0, 0, 0); rc != kEditOk) {
-        (void)intent.Done();  // nothing of the target changed yet
+        (void)intent.Done(true);  // nothing of the target changed yet
         return rc;
+    }
+    if (!TailCopyReady(tailCopy, intent)) {
+        (void)intent.Done(true);
+        return WriteFailed(prompter, tailCopy);
     }
     EditResult rc = WaveCopyRange(prompter, inserted, target, 0, 0, position, 0);
     if (rc == kEditOk) rc = WaveCopyRange(prompter, tailCopy, target, 0, 0, position + insertedBytes, 0);
     if (rc == kEditOk && !backup.trailer.empty() && !PutTrailerBack(target, backup)) rc = kEditFailed;
-    if (rc == kEditOk && intent.Done()) {
-        platform::DeleteFile(tailCopy);
-        return kEditOk;
-    }
+    if (rc == kEditOk && intent.Done(true)) return kEditOk;
     if (rc == kEditOk) rc = kEditFailed;
     if (RestoreTarget(target, position, tailCopy, backup) ? intent.Done() : intent.RollBack()) {
         // After a cancel the file is as it was and the copy of its tail is of no further use.

@@ -30,6 +30,14 @@ constexpr off_t kOffKind = 8, kOffRegions = 12, kOffLength = 16;
 constexpr off_t kOffCut = 24;  // from, moveEnd, shift, dataSizeOffset, sizes, newLength
 constexpr off_t kOffProgress = 104, kOffOverlapTag = 112, kOffOverlapLen = 120;
 constexpr off_t kOffRegionTable = 128;
+// A rollback record may leave one region's bytes in a file of their own (an
+// insert's copy of the target's tail): where they go, how many, where they
+// start in that file, how far that file got, and its name, kept after the
+// saved bytes.
+constexpr off_t kOffExtOffset = 24, kOffExtLen = 32, kOffExtSrc = 40, kOffExtState = 48, kOffExtPathLen = 56,
+                kOffExtPathAt = 64;
+constexpr uint64_t kExtWriting = 0, kExtReady = 1, kExtDone = 2;
+constexpr uint64_t kMaxExtPath = 1u << 16;
 constexpr off_t kHeaderBytes = 256;
 constexpr uint64_t kNoTag = UINT64_MAX;
 constexpr size_t kCopyBytes = 1u << 20;
@@ -238,6 +246,14 @@ void WriteCutPlan(uint8_t* h, const CutPlan& p) {
     put(kOffCut + 40, p.newLength);
 }
 
+// The name of the file a record keeps a region in, or "" for none.
+std::string ExternalPath(int rec, const uint8_t* h) {
+    const uint64_t len = U64(h + kOffExtPathLen);
+    if (len == 0 || len > kMaxExtPath) return {};
+    std::string path(static_cast<size_t>(len), '\0');
+    return GetAll(rec, path.data(), path.size(), U64(h + kOffExtPathAt)) ? path : std::string();
+}
+
 bool RollBackFrom(int fd, int rec, const uint8_t* h) {
     const uint32_t regions = dsp::LoadU32(h + kOffRegions);
     if (regions > 4) return false;
@@ -248,6 +264,19 @@ bool RollBackFrom(int fd, int rec, const uint8_t* h) {
         for (uint64_t done = 0; done < len;) {
             const size_t n = static_cast<size_t>(std::min<uint64_t>(buf.size(), len - done));
             if (!GetAll(rec, buf.data(), n, at + done) || !PutAll(fd, buf.data(), n, offset + done)) return false;
+            done += n;
+        }
+    }
+    // Bytes kept in a file of their own count once that file was complete;
+    // before that, the target had not been touched where they belong.
+    const std::string ext = ExternalPath(rec, h);
+    if (!ext.empty() && U64(h + kOffExtState) == kExtReady) {
+        Fd e(::open(ext.c_str(), O_RDONLY | O_CLOEXEC));
+        if (e.get() < 0) return false;
+        const uint64_t offset = U64(h + kOffExtOffset), len = U64(h + kOffExtLen), src = U64(h + kOffExtSrc);
+        for (uint64_t done = 0; done < len;) {
+            const size_t n = static_cast<size_t>(std::min<uint64_t>(buf.size(), len - done));
+            if (!GetAll(e.get(), buf.data(), n, src + done) || !PutAll(fd, buf.data(), n, offset + done)) return false;
             done += n;
         }
     }
@@ -302,8 +331,15 @@ RecoveryResult RecoverInterruptedEdit(const std::string& path) {
     const uint32_t kind = dsp::LoadU32(h + kOffKind);
     std::string text;
     if (kind == kKindRollback) {
-        if (!RollBackFrom(f.get(), r.get(), h)) return kRecoveryFailed;
-        text = "An interrupted edit of " + path + " was undone: the file is as it was before that edit.";
+        const std::string ext = ExternalPath(r.get(), h);
+        if (!ext.empty() && U64(h + kOffExtState) == kExtDone) {
+            // The edit was complete; only its copy was still to go.
+            text = "An interrupted edit of " + path + " was finished: the file is as it is after that edit.";
+        } else {
+            if (!RollBackFrom(f.get(), r.get(), h)) return kRecoveryFailed;
+            text = "An interrupted edit of " + path + " was undone: the file is as it was before that edit.";
+        }
+        if (!ext.empty()) (void)::unlink(ext.c_str());
     } else if (kind == kKindCut) {
         const CutPlan p = ReadCutPlan(h);
         const uint64_t progress = U64(h + kOffProgress);
@@ -420,6 +456,15 @@ bool RollbackIntent::WriteHeader() {
         for (int i = 0; i < 8; ++i) h[at + i] = static_cast<uint8_t>(v >> (8 * i));
     };
     put(kOffLength, originalLength_);
+    if (!extPath_.empty()) {
+        put(kOffExtOffset, extOffset_);
+        put(kOffExtLen, extLen_);
+        put(kOffExtSrc, extSrc_);
+        put(kOffExtState, kExtWriting);
+        put(kOffExtPathLen, extPath_.size());
+        put(kOffExtPathAt, end_);
+        if (!PutAll(fd_, extPath_.data(), extPath_.size(), end_)) return false;
+    }
     for (int i = 0; i < regions_; ++i) {
         put(kOffRegionTable + 24 * i, fileOffset_[i]);
         put(kOffRegionTable + 24 * i + 8, saved_[i]);
@@ -445,12 +490,32 @@ void RollbackIntent::StopKicking() {
     kickFd_ = -1;
 }
 
-bool RollbackIntent::Disarm() {
+bool RollbackIntent::KeepElsewhere(const std::string& path, uint64_t fileOffset, uint64_t len, uint64_t srcOffset) {
+    if (armed_ || path.empty() || path.size() > kMaxExtPath) return false;
+    extPath_ = path;
+    extOffset_ = fileOffset;
+    extLen_ = len;
+    extSrc_ = srcOffset;
+    return true;
+}
+
+bool RollbackIntent::ElsewhereReady(uint64_t srcOffset) {
+    extSrc_ = srcOffset;
+    return armed_ && PutU64(fd_, kOffExtSrc, srcOffset) && PutU64(fd_, kOffExtState, kExtReady) &&
+           ::fdatasync(fd_) == 0;
+}
+
+bool RollbackIntent::Disarm(bool removeElsewhere) {
     if (!armed_) return true;
     StopKicking();
     {
         Fd f(::open(target_.c_str(), O_RDWR | O_CLOEXEC));
         if (f.get() < 0 || ::fsync(f.get()) != 0) return false;
+    }
+    if (removeElsewhere && !extPath_.empty()) {
+        // Noted first: a kill after the copy went must not look for it to undo the edit.
+        if (!PutU64(fd_, kOffExtState, kExtDone) || ::fdatasync(fd_) != 0) return false;
+        (void)::unlink(extPath_.c_str());
     }
     if (::unlink(path_.c_str()) != 0) return false;
     SyncDirectoryOf(path_);

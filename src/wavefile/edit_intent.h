@@ -66,9 +66,18 @@ public:
     uint64_t RegionOffset(int region) const;
     // Flushed and in place: from now on an interrupted edit is rolled back.
     bool Arm();
-    // The edit is complete (or put back): flushes the target, removes the record.
-    bool Disarm();
-    bool Done() { return Disarm(); }
+    // Before Arm: len bytes that belong at fileOffset of the target are kept
+    // from srcOffset of the file at path (absolute), not in the record. Until
+    // ElsewhereReady (called once that file is complete and flushed, with
+    // where the bytes start in it), a
+    // rollback leaves those bytes of the target alone; the next open after a
+    // kill removes that file.
+    bool KeepElsewhere(const std::string& path, uint64_t fileOffset, uint64_t len, uint64_t srcOffset);
+    bool ElsewhereReady(uint64_t srcOffset);
+    // The edit is complete (or put back): flushes the target, removes the
+    // record, and with removeElsewhere the file kept by KeepElsewhere.
+    bool Disarm(bool removeElsewhere = false);
+    bool Done(bool removeElsewhere = false) { return Disarm(removeElsewhere); }
     // The edit failed: puts the original bytes and length back, then removes
     // the record. False (and the record kept for the next open) when that failed.
     bool RollBack();
@@ -84,6 +93,8 @@ private:
     int regions_ = 0;
     uint64_t fileOffset_[4] = {}, length_[4] = {}, saved_[4] = {}, at_[4] = {};
     int kickFd_ = -1;
+    std::string extPath_;
+    uint64_t extOffset_ = 0, extLen_ = 0, extSrc_ = 0;
     uint64_t end_ = 0;
 };
 

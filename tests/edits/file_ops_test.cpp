@@ -266,12 +266,11 @@ TEST_F(FileOps, InsertOntoAFullDiskPutsTheTargetBack) {
     test::TmpfsMount disk(dir.File("disk"), 512 * 1024);
     if (!disk.Mounted()) GTEST_SKIP() << "cannot mount a size-limited tmpfs here (needs root)";
     auto t = test::Noise(50000, 7);  // 100000 bytes
-    // The record of the tail (60000 bytes) does not fit beside the target: the
-    // insert stops before touching it. Then the record fits but the grown file
-    // does not: the target is put back and the tail copy named.
-    struct Case { size_t insertedSamples; uint32_t position; size_t free; bool recordFits; };
-    for (Case c : {Case{100000, 40000, 40 * 1024, false}, Case{100000, 40000, 120 * 1024, true},
-                   Case{40000, 40000, 100 * 1024, true}}) {
+    // The record beside the target is small (the tail is kept in the tail
+    // copy, elsewhere): the grown file does not fit, the target is put back
+    // and the tail copy named.
+    struct Case { size_t insertedSamples; uint32_t position; size_t free; };
+    for (Case c : {Case{100000, 40000, 40 * 1024}, Case{100000, 40000, 120 * 1024}, Case{40000, 40000, 60 * 1024}}) {
         SCOPED_TRACE(c.free);
         for (const auto& e : std::filesystem::directory_iterator(dir.File("tmp"))) std::filesystem::remove(e.path());
         std::filesystem::remove(disk.File("filler"));
@@ -290,11 +289,6 @@ TEST_F(FileOps, InsertOntoAFullDiskPutsTheTargetBack) {
         auto m = prompter.Messages();
         ASSERT_FALSE(m.empty());
         EXPECT_EQ(kWriteError1 + disk.File("t.wav") + kWriteError2, m.front().text);
-        if (!c.recordFits) {
-            EXPECT_EQ(1u, m.size());
-            EXPECT_TRUE(left.empty());
-            continue;
-        }
         // The tail copy stays, named in the last message.
         ASSERT_EQ(1u, left.size());
         EXPECT_EQ(Slice(t, 20000, 50000), Samples(left[0]));

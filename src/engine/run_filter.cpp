@@ -57,7 +57,12 @@ public:
         // before, unless that would replace a file that was there with a
         // failed run's output: then the old file stays.
         if (!partPath.empty()) {
-            if (keepOldOnExit && finalExisted)
+            // Nor does a part that does not open as a wave file (its header
+            // never reached the disk) take the name: that would be a broken file.
+            uint32_t bytes = 0, rate = 0;
+            int channels = 0;
+            if ((keepOldOnExit && finalExisted) ||
+                (keepOldOnExit && wavefile::GetWaveInfo(nullptr, partPath, bytes, channels, rate) != wavefile::kWaveOk))
                 platform::DeleteFile(partPath);
             else
                 (void)platform::RenameFile(partPath, finalPath);

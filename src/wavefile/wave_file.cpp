@@ -178,21 +178,28 @@ int CreateWaveFile(platform::Prompter* prompter, const std::string& path, PcmWav
 
     auto io = RiffFile::Open(path, RiffAccess::Create, buffered);
     if (!io) return kWaveCannotWrite;
+    // A header that could not be written leaves no file: a file under the
+    // name without one would not open.
+    auto failed = [&] {
+        io.reset();
+        platform::DeleteFile(path);
+        return kWaveCannotWrite;
+    };
     ChunkInfo riff;
     riff.fccType = kWaveId;
-    if (io->CreateChunk(riff, kCreateRiff) != kRiffOk) return kWaveCannotWrite;
+    if (io->CreateChunk(riff, kCreateRiff) != kRiffOk) return failed();
     ChunkInfo fmt;
     fmt.ckid = kFmtId;
     uint8_t raw[16];
     EncodeFormat(format, raw);
     if (io->CreateChunk(fmt, 0) != kRiffOk || io->Write(raw, 16) != 16 || io->Ascend(fmt) != kRiffOk)
-        return kWaveCannotWrite;
+        return failed();
     ChunkInfo data;
     data.ckid = kDataId;
-    if (io->CreateChunk(data, 0) != kRiffOk || io->Tell() != 44) return kWaveCannotWrite;
+    if (io->CreateChunk(data, 0) != kRiffOk || io->Tell() != 44) return failed();
     // The header goes to disk at once: a run that fails before its first
     // sample still leaves a valid, empty wave file behind.
-    if (io->Flush() != kRiffOk) return kWaveCannotWrite;
+    if (io->Flush() != kRiffOk) return failed();
     out.io = std::move(io);
     out.format = format;
     out.data = data;
@@ -223,7 +230,8 @@ int SalvageWaveFile(WaveFile& file, uint32_t originalDataBytes) {
     onDisk = std::min<uint64_t>(onDisk, UINT32_MAX - 64);
     uint64_t bytes = std::max<uint64_t>(originalDataBytes, onDisk);
     bytes -= bytes % frame;
-    if (bytes == file.data.cksize && !(file.data.dwFlags & kChunkDirty)) return kWaveOk;
+    // Both sizes are written again even when the data size looks right: the
+    // write that failed may have been the RIFF size's.
     if (io.Seek(static_cast<int64_t>(start + bytes), SEEK_SET) < 0) return kWaveCannotWrite;
     file.data.dwFlags |= kChunkDirty;
     file.riff.dwFlags |= kChunkDirty;

@@ -74,7 +74,7 @@ bool CUndoJournal::Record(platform::Prompter& prompter, int kind, uint32_t start
         e.snapshot = platform::MakeTempName(prompter);
         if (e.snapshot.empty()) return false;
         if (edits::WaveCopyRange(prompter, file, e.snapshot, start, end, 0, 0) != edits::kEditOk ||
-            wavefile::GetWaveInfo(nullptr, e.snapshot, bytes, channels, rate) != wavefile::kWaveOk) {
+            wavefile::GetWaveInfo(&prompter, e.snapshot, bytes, channels, rate) != wavefile::kWaveOk) {
             platform::DeleteFile(e.snapshot);
             return false;
         }

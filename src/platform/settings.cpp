@@ -3,12 +3,15 @@
 #include <wx/app.h>
 #include <wx/fileconf.h>
 #include <wx/init.h>
+#include <wx/log.h>
 #include <wx/wfstream.h>
 
+#include <fcntl.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -58,6 +61,70 @@ std::unique_ptr<wxFileConfig> Open(const std::string& path) {
     return cfg;
 }
 
+// The whole file; false when it could not be read (an absent file reads as
+// empty, with *exists false). A stream would throw on a failed read instead.
+bool ReadWhole(const std::string& path, std::string& text, bool* exists = nullptr) {
+    text.clear();
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (exists) *exists = fd >= 0;
+    if (fd < 0) return errno == ENOENT;
+    char buf[65536];
+    for (;;) {
+        const ssize_t n = ::read(fd, buf, sizeof buf);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            ::close(fd);
+            return n == 0;
+        }
+        text.append(buf, static_cast<size_t>(n));
+    }
+}
+
+// Before a write: key-less lines in the file become comments, which the
+// settings library keeps as they are. The file is replaced whole (a copy
+// beside it, flushed, renamed over it), so a failure leaves it as it was.
+// False when the file has such lines and could not be mended.
+bool CommentOutNamelessEntries(const std::string& path) {
+    std::string text;
+    if (!ReadWhole(path, text)) {
+        wxLogError("can't read user configuration file.");
+        return false;
+    }
+    std::string mended = text;
+    if (!BlankNamelessEntries(mended)) return true;
+    std::string out;
+    out.reserve(text.size() + 16);
+    size_t i = 0;
+    while (i < text.size()) {
+        size_t end = i;
+        while (end < text.size() && text[end] != '\n' && text[end] != '\r') ++end;
+        if (mended.compare(i, end - i, text, i, end - i) != 0) out += ';';
+        out.append(text, i, end - i);
+        if (end < text.size()) out += text[end++];
+        i = end;
+    }
+    const std::string part = path + ".korvi-new";
+    const int fd = ::open(part.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0) {
+        wxLogError("can't write user configuration file.");
+        return false;
+    }
+    size_t done = 0;
+    while (done < out.size()) {
+        const ssize_t n = ::write(fd, out.data() + done, out.size() - done);
+        if (n <= 0) break;
+        done += static_cast<size_t>(n);
+    }
+    const bool ok = done == out.size() && ::fsync(fd) == 0;
+    if (::close(fd) != 0 || !ok || ::rename(part.c_str(), path.c_str()) != 0) {
+        ::unlink(part.c_str());
+        // Said as the settings library says its own write failures.
+        wxLogError("can't write user configuration file.");
+        return false;
+    }
+    return true;
+}
+
 // forReading: the file is only read, so a damaged one may be read from a
 // mended copy in memory (the file itself is left as it is).
 std::unique_ptr<wxFileConfig> Load(const std::string& path, bool forReading = false) {
@@ -67,9 +134,8 @@ std::unique_ptr<wxFileConfig> Load(const std::string& path, bool forReading = fa
     (void)initialised;
     wxFileName::Mkdir(wxFileName(wxString::FromUTF8(path)).GetPath(), wxS_DIR_DEFAULT, wxPATH_MKDIR_FULL);
     if (forReading) {
-        std::ifstream in(path, std::ios::binary);
-        std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        if (in.good() || in.eof()) {
+        std::string text;
+        if (ReadWhole(path, text)) {
             if (BlankNamelessEntries(text)) {
                 const int fd = ::memfd_create("korvi-ini", MFD_CLOEXEC);
                 if (fd >= 0) {
@@ -138,6 +204,7 @@ Signal<const SettingsChange&>& SettingsChanges() {
 }
 
 bool IniFile::WriteString(const std::string& section, const std::string& key, const std::string& value) {
+    if (!CommentOutNamelessEntries(path_)) return false;
     auto cfg = Load(path_);
     if (!cfg->Write(KeyPath(section, key), wxString::FromUTF8(value))) return false;
     if (!cfg->Flush()) return false;
@@ -163,6 +230,7 @@ std::vector<std::string> IniFile::Keys(const std::string& section) const {
 }
 
 bool IniFile::DeleteKey(const std::string& section, const std::string& key) {
+    if (!CommentOutNamelessEntries(path_)) return false;
     auto cfg = Load(path_);
     // A key that is not there is as deleted as it can be.
     if (!cfg->HasEntry(KeyPath(section, key))) return true;

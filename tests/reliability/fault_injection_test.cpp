@@ -20,6 +20,13 @@ struct Case {
     std::vector<std::string> changes;  // the files the command is asked to change or make
     // A failed run keeps what it wrote in a new destination, with sizes that match it.
     bool salvages = false;
+    // Another command whose clean result is a state the files may also be left
+    // in (an undo that fails leaves the edit it was to undo).
+    std::string partly;
+    // A folder whose leftovers are let pass (see the case).
+    std::string strays;
+    // What a failure's message starts with, when not the usual.
+    std::string mark;
 };
 
 // A play list is stamped with the time it was written: that part is left out
@@ -56,6 +63,10 @@ protected:
         const uint32_t riff = static_cast<uint32_t>(tagged.size() - 8);
         for (int i = 0; i < 4; ++i) tagged[4 + i] = static_cast<uint8_t>(riff >> (8 * i));
         test::WriteAll(base.File("t.wav"), tagged);
+        // Settings with a key-less line, which a write keeps as a comment.
+        const std::string ini = "[Settings]\n=orphan\nNudge=5\n";
+        std::filesystem::create_directories(base.File("cfg"));
+        test::WriteAll(base.File("cfg/korvi.ini"), std::vector<uint8_t>(ini.begin(), ini.end()));
         fixture = test::Snapshot(base.Path());
     }
 
@@ -72,9 +83,16 @@ protected:
         }
         std::filesystem::create_directories(Work() + "/cfg");
         std::filesystem::create_directories(Work() + "/cache");
+        std::filesystem::create_directories(Work() + "/tmp");
     }
 
+    // korvi-batch with args, or with "child:ACTION" this program doing ACTION
+    // in a child (fault_child_test.cpp).
     std::string Batch(const std::string& args) const {
+        if (args.starts_with("child:"))
+            return "env KORVI_FAULT_CHILD=" + args.substr(6) + " " +
+                   test::ShellQuote(std::filesystem::read_symlink("/proc/self/exe").string()) +
+                   " --gtest_filter=FaultChild.Run";
         return "env KORVI_CONFIG_DIR=cfg XDG_CACHE_HOME=cache " + test::ShellQuote(test::BatchPath()) + " " + args;
     }
     int Clean(const std::string& args, std::string* out = nullptr) {
@@ -92,7 +110,9 @@ protected:
             }
         const Tree now = test::Snapshot(Work());
         if (run.status != 0) {
-            EXPECT_NE(run.output.find(':'), std::string::npos) << "a failure with no message";
+            const bool child = c.args.starts_with("child:");
+            const std::string mark = !c.mark.empty() ? c.mark : child ? "MESSAGE " : ":";
+            EXPECT_NE(run.output.find(mark), std::string::npos) << "a failure with no message";
         }
         std::vector<std::string> before;
         for (const auto& [name, bytes] : now) {
@@ -105,13 +125,17 @@ protected:
                 EXPECT_TRUE(bytes == was->second) << name << " changed, though the command does not change it";
             } else if (changes) {
                 const bool asBefore = was != fixture.end() && bytes == was->second;
-                const bool asAfter = made != after.end() && Same(name, bytes, made->second);
+                const auto part = partlyTree.find(name);
+                const bool asAfter = (made != after.end() && Same(name, bytes, made->second)) ||
+                                     (run.status != 0 && part != partlyTree.end() && bytes == part->second);
                 const bool salvaged = c.salvages && was == fixture.end() && run.status != 0 && Consistent(Work() + "/" + name);
                 EXPECT_TRUE(asBefore || asAfter || salvaged) << name << " is neither as before nor as after";
                 if (run.status == 0) {
                     EXPECT_TRUE(asAfter) << name << ": success reported, but not as after";
                 }
                 if (asBefore && !asAfter) before.push_back(name);
+            } else if (!c.strays.empty() && name.starts_with(c.strays)) {
+                continue;
             } else {
                 // Left behind: only a file a message names (the tail copy of a failed insert).
                 const auto leaf = std::filesystem::path(name).filename().string();
@@ -139,6 +163,12 @@ protected:
             ASSERT_EQ(0, Clean(c.args, &out)) << out;
             // The clean result; its correctness is the business of the edits' own tests.
             const Tree after = test::Snapshot(Work());
+            partlyTree.clear();
+            if (!c.partly.empty()) {
+                Reset();
+                ASSERT_EQ(0, Clean(c.partly, &out)) << out;
+                partlyTree = test::Snapshot(Work());
+            }
             for (const auto& group : test::FaultGroups()) {
                 SCOPED_TRACE(group.name);
                 Reset();
@@ -159,7 +189,7 @@ protected:
 
     test::TempDir base, root;
     test::TmpfsMount disk{root.File("mnt"), 64u << 20};
-    Tree fixture;
+    Tree fixture, partlyTree;
     int tried = 0;
 };
 
@@ -189,6 +219,20 @@ TEST_F(FaultInjection, Runs) {
         {"a sync run", "apply lowpass --bypass --sync --start 1000 --end 5000 a.wav b.wav", {"b.wav"}},
         {"make-waves", "make-waves --length 1 wave.wav", {"wave.wav"}, true},
         {"a play list", "playlist create list.wls a.wav b.wav", {"list.wls"}},
+    });
+    std::printf("%d faulty runs\n", tried);
+}
+
+TEST_F(FaultInjection, DocumentAndSettingsWriters) {
+    RunCases({
+        {"crossfade", "child:crossfade", {"b.wav"}},
+        {"undo record and restore", "child:undo", {"b.wav"}, false, "child:gain"},
+        // A reverse whose temporary destination cannot be opened afterwards
+        // leaves it in the temporary folder; the save itself leaves nothing.
+        {"Save Destination As", "child:save-as", {"out.wav"}, false, "", "tmp/"},
+        {"the presets writer", "child:preset", {"KorviPresets.INI"}},
+        // The settings library says itself what it could not write.
+        {"the settings writer", "child:setting", {"cfg/korvi.ini"}, false, "", "", "Error: can't"},
     });
     std::printf("%d faulty runs\n", tried);
 }

@@ -824,7 +824,7 @@ EditResult WaveCrossfade(Prompter& prompter, const std::string& src, const std::
                          int dstStartLevel, int dstStopLevel, int curve, bool preview, CrossfadeOutput* output) {
     EditScope scope;
     // Blocks are smaller here: the loop is pumped and the cancel flag tested per block.
-    constexpr size_t kBlock = 8192;
+    const size_t kBlock = EditBlockBytes(8192);
     auto sbuf = Allocate(kBlock), dbuf = Allocate(kBlock);
     if (!sbuf || !dbuf) return Fail(prompter, kMsgCrossfadeNoMemory);
     // A preview only reads; writing would blend in samples already blended.
@@ -875,6 +875,7 @@ EditResult WaveCrossfade(Prompter& prompter, const std::string& src, const std::
             out.Abandon();
             return WriteFailed(prompter, dst);
         }
+        if (!preview) EditBlockWritten();
         done += n;
     }
     if (preview) {
@@ -917,12 +918,13 @@ EditResult WaveReverseCopy(Prompter& prompter, const std::string& src, const std
         return WriteFailed(prompter, dst);
     }
     uint64_t at = r.end, written = 0;
+    const size_t block = EditBlockBytes(kEditTransferBytes);
     while (at > r.start) {
         if (CancelRequested()) {
             out.Abandon();
             return kEditCancelled;
         }
-        const size_t n = static_cast<size_t>(std::min<uint64_t>(kEditTransferBytes, at - r.start));
+        const size_t n = static_cast<size_t>(std::min<uint64_t>(block, at - r.start));
         at -= n;
         if (!ReadAt(in, at, buf.get(), n)) {
             out.Abandon();
@@ -938,6 +940,7 @@ EditResult WaveReverseCopy(Prompter& prompter, const std::string& src, const std
             out.Abandon();
             return WriteFailed(prompter, dst);
         }
+        EditBlockWritten();
         written += n;
     }
     return FinishDestination(prompter, dst, out, static_cast<uint64_t>(dstStart) + written, oldData);
@@ -1050,8 +1053,21 @@ EditResult WaveInterpolateGap(Prompter& prompter, const std::string& path, uint3
         for (long ch = 0; ch < 2; ++ch)
             restoration::PredictGap(w + ch, w + count, w + gap + ch, w + gapEnd + ch, w + gap + ch, mode, 1);
     }
+    // The window as it was, beside the file until the new one is written.
+    RollbackIntent intent;
+    const int region = intent.Begin(path, f.io->Length()) ? intent.AddRegion(f.data.dwDataOffset + ws, raw.size()) : -1;
+    if (region < 0 || !intent.Put(region, 0, raw.data(), raw.size()) || !intent.Arm())
+        return WriteFailed(prompter, path);
     for (size_t i = 0; i < count; ++i) StoreSample(raw.data() + 2 * i, values[i]);
-    if (!WriteAt(f, ws, raw.data(), raw.size()) || f.Close() != 0) return WriteFailed(prompter, path);
+    if (!WriteAt(f, ws, raw.data(), raw.size()) || f.Close() != 0) {
+        (void)intent.RollBack();  // a failed interpolation leaves the file as it was
+        return WriteFailed(prompter, path);
+    }
+    EditBlockWritten();
+    if (!intent.Done()) {
+        (void)intent.RollBack();
+        return WriteFailed(prompter, path);
+    }
     return kEditOk;
 }
 

@@ -286,7 +286,14 @@ bool RollBackFrom(int fd, int rec, const uint8_t* h) {
 
 }  // namespace
 
-std::string IntentPath(const std::string& path) {
+std::string IntentPath(const std::string& given) {
+    // Beside the file itself, not beside a symbolic link to it: whoever opens
+    // the file next, under whatever name, finds the record there.
+    std::string path = given;
+    if (char* real = ::realpath(given.c_str(), nullptr)) {
+        path = real;
+        std::free(real);
+    }
     const auto slash = path.rfind('/');
     if (slash == std::string::npos) return "." + path + ".korvi-intent";
     return path.substr(0, slash + 1) + "." + path.substr(slash + 1) + ".korvi-intent";

@@ -16,6 +16,7 @@
 
 namespace korvi::wavefile {
 
+// The record's name: beside the file a path leads to, through symbolic links.
 std::string IntentPath(const std::string& path);
 
 // Told once for every interrupted edit found and dealt with (path, text).

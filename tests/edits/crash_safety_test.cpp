@@ -57,6 +57,9 @@ protected:
         const bool recovered = out.find("interrupted") != std::string::npos;
         EXPECT_FALSE(std::filesystem::exists(dir.File("." + file + ".korvi-intent")));
         EXPECT_FALSE(std::filesystem::exists(dir.File("." + file + ".korvi-intent.new")));
+        // Nothing left in the temporary folder either (an insert's tail copy).
+        for (const auto& e : std::filesystem::recursive_directory_iterator(dir.File("cache")))
+            EXPECT_FALSE(e.is_regular_file()) << e.path() << " left behind";
         const auto now = test::ReadAll(dir.File(file));
         if (now == after) return "after";
         if (now == before) return recovered || kill == 0 ? "before" : "before, unreported";
@@ -106,6 +109,8 @@ TEST_F(CrashSafety, KilledEditsLeaveTheFileBeforeOrAfter) {
          Concat({ins, Slice(t, ins.size(), t.size())}), 1, "before"},
         {"insert", "edit insert t.wav 8000 i.wav", "t.wav", 4096, {0, 4, 9, 13, 18}, t,
          Concat({Slice(t, 0, 4000), ins, Slice(t, 4000, t.size())}), 1, "before"},
+        {"reverse into existing data", "edit reverse m.wav 0 0 t.wav 2000", "t.wav", 4096, {0, 1, 2}, t,
+         Concat({Slice(t, 0, 1000), Samples(ins.rbegin(), ins.rend()), Slice(t, 7000, t.size())}), 1, "before"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -120,6 +125,39 @@ TEST_F(CrashSafety, KilledEditsLeaveTheFileBeforeOrAfter) {
         test::WriteWave(dir.File(c.file), c.channels, 8000, c.original);
         EXPECT_EQ("after", KillAndReopen(c.args, c.file, c.block, 1000, before, after));
     }
+}
+
+// An interpolation writes one window back; killed once it is written, the
+// next open takes it back. Not killed, it changes the gap.
+TEST_F(CrashSafety, KilledInterpolationIsTakenBack) {
+    const Samples t = test::Noise(20000, 6);
+    const auto before = test::CanonicalWave(1, 8000, t);
+    test::WriteWave(dir.File("t.wav"), 1, 8000, t);
+    EXPECT_EQ("before", KillAndReopen("edit interpolate t.wav 20000 20100", "t.wav", 4096, 0, before, {}));
+    EXPECT_EQ(0, Run("edit interpolate t.wav 20000 20100"));
+    EXPECT_NE(before, test::ReadAll(dir.File("t.wav")));
+}
+
+// A file edited through a symbolic link in another folder keeps its record
+// beside itself, so opening it under its own name finishes the edit.
+TEST_F(CrashSafety, RecordsGoBesideTheFileALinkLeadsTo) {
+    const Samples t = test::Noise(20000, 7);
+    std::filesystem::create_directories(dir.File("real"));
+    test::WriteWave(dir.File("real/t.wav"), 1, 8000, t);
+    std::filesystem::create_symlink(dir.File("real/t.wav"), dir.File("l.wav"));
+    {
+        ScopedEnv b("KORVI_TEST_EDIT_BLOCK", "4096");
+        ScopedEnv k("KORVI_TEST_KILL_AFTER_BLOCKS", "2");
+        (void)Run("edit cut l.wav 4000 20000");
+    }
+    EXPECT_FALSE(std::filesystem::exists(dir.File(".l.wav.korvi-intent")));
+    EXPECT_TRUE(std::filesystem::exists(dir.File("real/.t.wav.korvi-intent")));
+    std::string out;
+    EXPECT_EQ(0, Run("info real/t.wav", &out)) << out;
+    EXPECT_NE(out.find("interrupted"), std::string::npos) << out;
+    EXPECT_EQ(test::CanonicalWave(1, 8000, Concat({Slice(t, 0, 2000), Slice(t, 10000, t.size())})),
+              test::ReadAll(dir.File("real/t.wav")));
+    EXPECT_FALSE(std::filesystem::exists(dir.File("real/.t.wav.korvi-intent")));
 }
 
 // A sync run writes into its destination in place; killed part way, the next

@@ -23,8 +23,15 @@ std::unique_ptr<RiffFile> RiffFile::Open(const std::string& path, RiffAccess acc
     case RiffAccess::ReadWrite: flags |= O_RDWR; break;
     case RiffAccess::Create: flags |= O_RDWR | O_CREAT | O_TRUNC; break;
     }
-    // Non-blocking for the open alone: a FIFO or device under a wave file's
-    // name would otherwise hold the open for ever before its type is seen.
+    // Looked at before it is opened: opening a FIFO would wake a writer
+    // waiting at its other end, and a device may act on being opened.
+    if (struct stat named {}; ::stat(path.c_str(), &named) == 0 && !S_ISREG(named.st_mode)) {
+        if (err) *err = S_ISDIR(named.st_mode) ? EISDIR : EINVAL;
+        return nullptr;
+    }
+    // Non-blocking for the open alone: a FIFO or device put under a wave
+    // file's name since would otherwise hold the open for ever before its
+    // type is seen.
     int fd = ::open(path.c_str(), flags | O_NONBLOCK, 0644);
     if (fd < 0) {
         if (err) *err = errno;

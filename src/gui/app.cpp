@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <fstream>
+#include <new>
 #include <wx/cmdline.h>
 #include <wx/docview.h>
 #include <wx/evtloop.h>
@@ -26,6 +27,35 @@
 namespace korvi::gui {
 
 KorviApp& App() { return wxGetApp(); }
+
+namespace {
+// Said when memory ran out in a command: a constant, as little more can be
+// allocated then. wxSafeShowMessage needs no memory of its own to speak of.
+void ReportOutOfMemory() {
+    wxSafeShowMessage("Korvi", "Out of memory. The command was stopped; files it had not yet changed are as they were.");
+}
+}  // namespace
+
+void KorviApp::HandleEvent(wxEvtHandler* handler, wxEventFunction func, wxEvent& event) const {
+    try {
+        wxApp::HandleEvent(handler, func, event);
+    } catch (const std::bad_alloc&) {
+        ReportOutOfMemory();
+    }
+}
+
+bool KorviApp::OnExceptionInMainLoop() {
+    // One that got past the handlers (a timer, an idle event): the same
+    // message, and the program goes on; anything else ends it as before.
+    try {
+        throw;
+    } catch (const std::bad_alloc&) {
+        ReportOutOfMemory();
+        return true;
+    } catch (...) {
+        return wxApp::OnExceptionInMainLoop();
+    }
+}
 
 bool KorviApp::OnInit() {
     long quitAfterMs = 0;

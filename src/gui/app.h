@@ -28,6 +28,9 @@ public:
     ~KorviApp() override;
     bool OnInit() override;
     int OnExit() override;
+    // Memory running out in an event handler stops that command with a message.
+    void HandleEvent(wxEvtHandler* handler, wxEventFunction func, wxEvent& event) const override;
+    bool OnExceptionInMainLoop() override;
 
     platform::Settings& Settings() { return *settings_; }
     document::DocumentHost& Host() { return *host_; }

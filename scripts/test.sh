@@ -36,6 +36,9 @@ fuzz/run.sh "${KORVI_FUZZ_SECONDS:-5}"
 # Everything, with the sanitizers (its summary closes the run).
 ctest --test-dir build/test --output-on-failure -j"$jobs" --timeout 600
 
+# A minute of random edits, undos, runs, cancels and kills, every file checked after each step.
+scripts/soak.sh 1
+
 if [ "${CI:-}" = true ]; then
     for dir in build/test build/tsan; do
         if [ ! -f "$dir/audio_real_device.ran" ]; then

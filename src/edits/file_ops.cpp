@@ -190,6 +190,9 @@ private:
 struct Destination {
     WaveFile file;
     std::string path;
+    // A new file is written as part (beside path) and renamed when complete:
+    // a killed edit leaves nothing under the name.
+    std::string part;
     bool created = false;
     uint64_t originalLength = 0;
     uint32_t originalData = 0;
@@ -221,7 +224,7 @@ struct Destination {
         }
         (void)file.Close();
         if (created) {
-            platform::DeleteFile(path);
+            platform::DeleteFile(part);
         } else if (auto len = platform::FileSize(path); len && *len > originalLength) {
             (void)platform::TruncateFile(path, originalLength);
         }
@@ -233,10 +236,13 @@ int OpenDestination(const std::string& path, const PcmWaveFormat& format, Destin
     d.path = path;
     d.created = !Exists(path);
     d.originalLength = platform::FileSize(path).value_or(0);
+    d.part = d.created ? PartPath(path) : path;
+    // A part left by a killed edit goes first (one still being written stays).
+    if (d.created) (void)RecoverInterruptedEdit(path);
     PcmWaveFormat f = format;
-    int rc = CreateWaveFile(nullptr, path, f, d.file, kCreateUnbuffered);
+    int rc = CreateWaveFile(nullptr, d.part, f, d.file, kCreateUnbuffered);
     if (rc != kWaveOk) {
-        if (d.created) platform::DeleteFile(path);
+        if (d.created) platform::DeleteFile(d.part);
         return rc;
     }
     d.originalData = d.file.data.cksize;
@@ -327,7 +333,14 @@ EditResult FinishDestination(Prompter& prompter, const std::string& dst, Destina
         out.Abandon();
         return WriteFailed(prompter, dst);
     }
-    if (out.file.Close() != 0) return WriteFailed(prompter, dst);
+    if (out.file.Close() != 0) {
+        if (out.created) platform::DeleteFile(out.part);
+        return WriteFailed(prompter, dst);
+    }
+    if (out.created && platform::RenameFile(out.part, dst) != platform::RenameResult::Ok) {
+        platform::DeleteFile(out.part);
+        return WriteFailed(prompter, dst);
+    }
     if (!out.overwritten.Done()) {
         (void)out.overwritten.Restore();
         return WriteFailed(prompter, dst);
@@ -906,7 +919,7 @@ EditResult WaveReverseCopy(Prompter& prompter, const std::string& src, const std
             out.Abandon();
             return WriteFailed(prompter, dst);
         }
-        return out.file.Close() == 0 ? kEditOk : WriteFailed(prompter, dst);
+        return FinishDestination(prompter, dst, out, 0, oldData);
     }
     if (!out.SaveOverwritten(prompter, dstStart, static_cast<uint64_t>(dstStart) + (r.end - r.start), spare.get(),
                              kEditTransferBytes)) {

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <time.h>
@@ -299,6 +300,20 @@ std::string IntentPath(const std::string& given) {
     return path.substr(0, slash + 1) + "." + path.substr(slash + 1) + ".korvi-intent";
 }
 
+std::string PartPath(const std::string& path) {
+    const auto slash = path.rfind('/');
+    if (slash == std::string::npos) return "." + path + ".korvi-part";
+    return path.substr(0, slash + 1) + "." + path.substr(slash + 1) + ".korvi-part";
+}
+
+namespace {
+// A part nobody holds any more: its writer was killed before the rename.
+void RemoveStalePart(const std::string& part) {
+    Fd p(::open(part.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    if (p.get() >= 0 && ::flock(p.get(), LOCK_EX | LOCK_NB) == 0) (void)::unlink(part.c_str());
+}
+}  // namespace
+
 void SetRecoveryNotice(std::function<void(const std::string&, const std::string&)> notice) {
     gNotice = std::move(notice);
 }
@@ -322,6 +337,7 @@ void EditBlockWritten() {
 }
 
 RecoveryResult RecoverInterruptedEdit(const std::string& path) {
+    RemoveStalePart(PartPath(path));
     const std::string rec = IntentPath(path);
     Fd r(::open(rec.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW));
     if (r.get() < 0) {
@@ -346,7 +362,10 @@ RecoveryResult RecoverInterruptedEdit(const std::string& path) {
             if (!RollBackFrom(f.get(), r.get(), h)) return kRecoveryFailed;
             text = "An interrupted edit of " + path + " was undone: the file is as it was before that edit.";
         }
-        if (!ext.empty()) (void)::unlink(ext.c_str());
+        if (!ext.empty()) {
+            (void)::unlink(ext.c_str());
+            (void)::unlink(PartPath(ext).c_str());  // a copy killed before it took its name
+        }
     } else if (kind == kKindCut) {
         const CutPlan p = ReadCutPlan(h);
         const uint64_t progress = U64(h + kOffProgress);

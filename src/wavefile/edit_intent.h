@@ -19,6 +19,11 @@ namespace korvi::wavefile {
 // The record's name: beside the file a path leads to, through symbolic links.
 std::string IntentPath(const std::string& path);
 
+// Where a new file is written before it takes its name: ".NAME.korvi-part"
+// beside it. Its writer holds a lock on it; one found without a lock was left
+// by a killed process and goes at the next open of NAME.
+std::string PartPath(const std::string& path);
+
 // Told once for every interrupted edit found and dealt with (path, text).
 // Without one, the text goes to standard error.
 void SetRecoveryNotice(std::function<void(const std::string& path, const std::string& text)> notice);

@@ -1,6 +1,7 @@
 #include "wavefile/riff.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -48,6 +49,9 @@ std::unique_ptr<RiffFile> RiffFile::Open(const std::string& path, RiffAccess acc
         ::close(fd);
         return nullptr;
     }
+    // Held while the file is written: a part file found unlocked was left by
+    // a killed writer (see PartPath). Advisory, so a failure changes nothing.
+    if (access == RiffAccess::Create) (void)::flock(fd, LOCK_EX | LOCK_NB);
     if (err) *err = 0;
     return std::unique_ptr<RiffFile>(new RiffFile(fd, buffered, static_cast<uint64_t>(st.st_size)));
 }

@@ -4,6 +4,7 @@
 // exit status is 0 when the action succeeded.
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
@@ -77,6 +78,8 @@ TEST_F(FaultChild, Run) {
         {"undo", [this] { return Undo(); }},           {"save-as", [this] { return SaveAs(); }},
         {"preset", [this] { return Preset(); }},       {"setting", [this] { return Setting(); }},
     };
+    // As both programs do: a file-size limit fails the write instead of ending the program.
+    std::signal(SIGXFSZ, SIG_IGN);
     const auto it = actions.find(action);
     ASSERT_NE(it, actions.end()) << action;
     const bool ok = it->second();

@@ -100,16 +100,18 @@ protected:
     }
 
     // The checks after one faulty run, as described at the top.
-    void Check(const Case& c, const test::FaultRun& run, const Tree& after) {
+    void Check(const Case& c, const test::FaultRun& run, const Tree& after, bool killed = false) {
         SCOPED_TRACE(run.output);
         // The next open deals with any record left beside a file.
+        // (A file not there may have left the part of a killed run.)
         for (const auto& f : c.changes)
-            if (std::filesystem::exists(Work() + "/" + f) && f.ends_with(".wav")) {
+            if (f.ends_with(".wav")) {
                 std::string out;
-                EXPECT_EQ(0, Clean("info " + f, &out)) << f << ": " << out;
+                const int rc = Clean("info " + f, &out);
+                if (std::filesystem::exists(Work() + "/" + f)) EXPECT_EQ(0, rc) << f << ": " << out;
             }
         const Tree now = test::Snapshot(Work());
-        if (run.status != 0) {
+        if (run.status != 0 && !killed) {
             const bool child = c.args.starts_with("child:");
             const std::string mark = !c.mark.empty() ? c.mark : child ? "MESSAGE " : ":";
             EXPECT_NE(run.output.find(mark), std::string::npos) << "a failure with no message";
@@ -184,6 +186,45 @@ protected:
                     if (HasFailure()) return;
                 }
             }
+            // A file-size limit (the signal ignored, the write failing as on a full disk).
+            for (int kb : {2, 7, 12, 20}) {
+                SCOPED_TRACE("ulimit -f " + std::to_string(kb));
+                Reset();
+                test::FaultRun run;
+                run.status = test::RunCommand("cd " + test::ShellQuote(Work()) + " && ulimit -f " + std::to_string(kb) +
+                                                  " && " + Batch(c.args) + " </dev/null 2>&1",
+                                              &run.output);
+                ++tried;
+                Check(c, run, after);
+                if (HasFailure()) return;
+            }
+            // A full disk, with this much room left.
+            for (size_t room : {0, 4096, 12288, 28672}) {
+                if (!disk.Mounted()) break;
+                SCOPED_TRACE("a full disk with " + std::to_string(room) + " bytes free");
+                Reset();
+                if (!disk.LeaveFree(room)) continue;
+                test::FaultRun run;
+                run.status = test::RunCommand(
+                    "cd " + test::ShellQuote(Work()) + " && " + Batch(c.args) + " </dev/null 2>&1", &run.output);
+                std::filesystem::remove(disk.File("filler"));  // room for the checks' own opens
+                ++tried;
+                Check(c, run, after);
+                if (HasFailure()) return;
+            }
+            // Killed after a few blocks of 1024 bytes.
+            for (int blocks : {0, 1, 3, 6}) {
+                SCOPED_TRACE("killed after block " + std::to_string(blocks));
+                Reset();
+                test::FaultRun run;
+                run.status = test::RunCommand("cd " + test::ShellQuote(Work()) +
+                                                  " && KORVI_TEST_EDIT_BLOCK=1024 KORVI_TEST_KILL_AFTER_BLOCKS=" +
+                                                  std::to_string(blocks) + " " + Batch(c.args) + " </dev/null 2>&1",
+                                              &run.output);
+                ++tried;
+                Check(c, run, after, true);
+                if (HasFailure()) return;
+            }
         }
     }
 
@@ -226,7 +267,8 @@ TEST_F(FaultInjection, Runs) {
 TEST_F(FaultInjection, DocumentAndSettingsWriters) {
     RunCases({
         {"crossfade", "child:crossfade", {"b.wav"}},
-        {"undo record and restore", "child:undo", {"b.wav"}, false, "child:gain"},
+        // A killed program leaves the journal's snapshots in its temporary folder.
+        {"undo record and restore", "child:undo", {"b.wav"}, false, "child:gain", "tmp/"},
         // A reverse whose temporary destination cannot be opened afterwards
         // leaves it in the temporary folder; the save itself leaves nothing.
         {"Save Destination As", "child:save-as", {"out.wav"}, false, "", "tmp/"},

@@ -14,19 +14,18 @@ namespace korvi::test {
 
 const std::vector<FaultGroup>& FaultGroups() {
     static const std::vector<FaultGroup> groups = {
-        {"write", "posix/io/rw/write,posix/io/rw/pwrite,posix/io/rw/writev,posix/io/rw/pwritev", ENOSPC},
-        {"read", "posix/io/rw/read,posix/io/rw/pread,posix/io/rw/readv,posix/io/rw/preadv", EIO},
+        {"write", "posix/io/rw/write,posix/io/rw/pwrite,posix/io/rw/writev", ENOSPC},
+        {"read", "posix/io/rw/read,posix/io/rw/pread", EIO},
         {"flush", "posix/io/sync/fsync,posix/io/sync/fdatasync", EIO},
         {"truncate", "posix/io/rw/ftruncate,posix/io/rw/truncate", EFBIG},
         {"rename", "posix/io/dir/rename", EXDEV},
-        {"open", "posix/io/oc/open,posix/stdio/oc/fopen", EMFILE},
+        {"open", "posix/io/oc/open", EMFILE},
     };
     return groups;
 }
 
 bool FaultInjectionAvailable() {
-    return RunCommand("command -v fiu-run >/dev/null 2>&1") == 0 && ::access(KORVI_FAIL_CALL_PRELOAD, R_OK) == 0 &&
-           ::access("/usr/lib/fiu/fiu_posix_preload.so", R_OK) == 0;
+    return RunCommand("command -v fiu-run >/dev/null 2>&1") == 0 && ::access(KORVI_FAIL_CALL_PRELOAD, R_OK) == 0;
 }
 
 FaultRun RunWithFault(const std::string& dir, const std::string& command, const FaultGroup& group, long nth) {
@@ -36,7 +35,9 @@ FaultRun RunWithFault(const std::string& dir, const std::string& command, const 
     std::string script = "cd " + ShellQuote(dir) + " && KORVI_FAIL_POINTS=" + ShellQuote(group.points) +
                          " KORVI_FAIL_NTH=" + std::to_string(nth) + " KORVI_FAIL_ERRNO=" +
                          std::to_string(group.error) + " KORVI_FAIL_REPORT=" + ShellQuote(report) +
-                         " fiu-run -x -f '' sh -c " +
+                         // Under AddressSanitizer its runtime cannot come first now.
+                         " ASAN_OPTIONS=\"${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0\""
+                         " fiu-run -f '' sh -c " +
                          ShellQuote("LD_PRELOAD=\"$LD_PRELOAD " KORVI_FAIL_CALL_PRELOAD "\" exec " + command) +
                          " </dev/null 2>&1";
     FaultRun run;

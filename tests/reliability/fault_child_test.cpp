@@ -19,6 +19,10 @@
 namespace korvi::document {
 namespace {
 
+// As both programs do: a file-size limit fails the write instead of ending
+// the program. From the start, before the fixture writes anything.
+const bool kIgnoresFileSizeSignal = std::getenv("KORVI_FAULT_CHILD") && std::signal(SIGXFSZ, SIG_IGN) != SIG_ERR;
+
 std::string Here(const std::string& name) { return std::filesystem::absolute(name).string(); }
 
 class FaultChild : public DocFixture {
@@ -78,8 +82,6 @@ TEST_F(FaultChild, Run) {
         {"undo", [this] { return Undo(); }},           {"save-as", [this] { return SaveAs(); }},
         {"preset", [this] { return Preset(); }},       {"setting", [this] { return Setting(); }},
     };
-    // As both programs do: a file-size limit fails the write instead of ending the program.
-    std::signal(SIGXFSZ, SIG_IGN);
     const auto it = actions.find(action);
     ASSERT_NE(it, actions.end()) << action;
     const bool ok = it->second();

@@ -6,12 +6,19 @@
 
 #include <csignal>
 #include <cstdio>
+#include <chrono>
 #include <cstdlib>
 #include <functional>
 #include <map>
 
 #include "document/doc_fixture.h"
+#include "audio/playback.h"
+#include "audio/recorder.h"
+#include "audio/virtual_device.h"
 #include "document/undo_journal.h"
+#include "engine/audio_state.h"
+#include "engine/run_state.h"
+#include "platform/event_loop.h"
 #include "edits/file_ops.h"
 #include "platform/settings.h"
 #include "presets/preset_store.h"
@@ -68,6 +75,27 @@ public:
         prompter.QueueText(std::string("Mine"));
         return store.SavePreset(combo, {1200, 200, 1, -5, 0, 7, 0, 0, 0, 9, -11}) == 0;
     }
+    // Five buffers from a virtual input device into a new file.
+    bool Record() {
+        audio::VirtualBackend backend;
+        backend.Config().signal = [](uint64_t i) { return static_cast<int16_t>(i * 7 + 3); };
+        platform::QueueEventLoop loop;
+        engine::Services services{loop, prompter, settings};
+        audio::InstallAudio(&backend);
+        audio::SetInputDevice(0);
+        engine::gAudioState = engine::kAudioRecording;
+        bool ok = audio::StartRecording(services, Here("rec.wav"), audio::RecordFormat(0, 1, 0), audio::kRecordNew) == 0;
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (ok && audio::RecordingOpen() && audio::RecordedBytes() < 5 * 8192 &&
+               std::chrono::steady_clock::now() < until)
+            (void)loop.DispatchOneFor(std::chrono::milliseconds(20));
+        ok = ok && audio::RecordingOpen();
+        audio::StopRecording();
+        loop.DrainPending();
+        engine::gAudioState = engine::kAudioStopped;
+        audio::InstallAudio(nullptr);
+        return ok && prompter.Messages().empty();
+    }
     bool Setting() {
         platform::IniFile ini(Here("cfg/korvi.ini"));
         return ini.WriteString("Settings", "Nudge", "7") && ini.WriteInt("KORVI", "LoopPreview", 0);
@@ -81,6 +109,7 @@ TEST_F(FaultChild, Run) {
         {"crossfade", [this] { return Crossfade(); }}, {"gain", [this] { return Gain(); }},
         {"undo", [this] { return Undo(); }},           {"save-as", [this] { return SaveAs(); }},
         {"preset", [this] { return Preset(); }},       {"setting", [this] { return Setting(); }},
+        {"record", [this] { return Record(); }},
     };
     const auto it = actions.find(action);
     ASSERT_NE(it, actions.end()) << action;

@@ -22,11 +22,14 @@ struct Case {
     bool salvages = false;
     // Another command whose clean result is a state the files may also be left
     // in (an undo that fails leaves the edit it was to undo).
-    std::string partly;
+    std::string partly = {};
     // A folder whose leftovers are let pass (see the case).
-    std::string strays;
+    std::string strays = {};
     // What a failure's message starts with, when not the usual.
-    std::string mark;
+    std::string mark = {};
+    // The clean result is not the same from run to run (a recording stops
+    // when it stops): the files are only checked to be whole wave files.
+    bool wholeOnly = false;
 };
 
 // A play list is stamped with the time it was written: that part is left out
@@ -104,12 +107,14 @@ protected:
         SCOPED_TRACE(run.output);
         // The next open deals with any record left beside a file.
         // (A file not there may have left the part of a killed run.)
-        for (const auto& f : c.changes)
-            if (f.ends_with(".wav")) {
-                std::string out;
-                const int rc = Clean("info " + f, &out);
-                if (std::filesystem::exists(Work() + "/" + f)) EXPECT_EQ(0, rc) << f << ": " << out;
+        for (const auto& f : c.changes) {
+            if (!f.ends_with(".wav")) continue;
+            std::string out;
+            const int rc = Clean("info " + f, &out);
+            if (std::filesystem::exists(Work() + "/" + f)) {
+                EXPECT_EQ(0, rc) << f << ": " << out;
             }
+        }
         const Tree now = test::Snapshot(Work());
         if (run.status != 0 && !killed) {
             const bool child = c.args.starts_with("child:");
@@ -125,6 +130,8 @@ protected:
             const auto made = after.find(name);
             if (!changes && was != fixture.end()) {
                 EXPECT_TRUE(bytes == was->second) << name << " changed, though the command does not change it";
+            } else if (changes && c.wholeOnly) {
+                EXPECT_TRUE(Consistent(Work() + "/" + name)) << name << " is not a whole wave file";
             } else if (changes) {
                 const bool asBefore = was != fixture.end() && bytes == was->second;
                 const auto part = partlyTree.find(name);
@@ -147,7 +154,7 @@ protected:
         for (const auto& name : c.changes)
             if (now.count(name) == 0 && fixture.count(name) != 0) ADD_FAILURE() << name << " is gone";
         // The program goes on: the same command, now without a fault, does its work.
-        if (!before.empty() || (run.status != 0 && now.count(c.changes.front()) == 0)) {
+        if (!c.wholeOnly && (!before.empty() || (run.status != 0 && now.count(c.changes.front()) == 0))) {
             std::string out;
             EXPECT_EQ(0, Clean(c.args, &out)) << out;
             for (const auto& name : c.changes)
@@ -275,6 +282,7 @@ TEST_F(FaultInjection, DocumentAndSettingsWriters) {
         {"the presets writer", "child:preset", {"KorviPresets.INI"}},
         // The settings library says itself what it could not write.
         {"the settings writer", "child:setting", {"cfg/korvi.ini"}, false, "", "", "Error: can't"},
+        {"recording", "child:record", {"rec.wav"}, false, "", "", "", true},
     });
     std::printf("%d faulty runs\n", tried);
 }

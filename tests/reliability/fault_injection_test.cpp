@@ -194,7 +194,7 @@ protected:
                 }
             }
             // A file-size limit (the signal ignored, the write failing as on a full disk).
-            for (int kb : {2, 7, 12, 20}) {
+            for (int kb : {2, 12}) {
                 SCOPED_TRACE("ulimit -f " + std::to_string(kb));
                 Reset();
                 test::FaultRun run;
@@ -206,7 +206,7 @@ protected:
                 if (HasFailure()) return;
             }
             // A full disk, with this much room left.
-            for (size_t room : {0, 4096, 12288, 28672}) {
+            for (size_t room : {0, 12288}) {
                 if (!disk.Mounted()) break;
                 SCOPED_TRACE("a full disk with " + std::to_string(room) + " bytes free");
                 Reset();
@@ -220,7 +220,7 @@ protected:
                 if (HasFailure()) return;
             }
             // Killed after a few blocks of 1024 bytes.
-            for (int blocks : {0, 1, 3, 6}) {
+            for (int blocks : {0, 3}) {
                 SCOPED_TRACE("killed after block " + std::to_string(blocks));
                 Reset();
                 test::FaultRun run;

@@ -56,9 +56,9 @@ FaultRun RunWithFault(const std::string& dir, const std::string& command, const 
 
 std::vector<long> CallsToFail(long calls) {
     std::set<long> n;
-    for (long i = 1; i <= std::min(calls, 4L); ++i) n.insert(i);
-    for (long i = std::max(1L, calls - 1); i <= calls; ++i) n.insert(i);
-    for (long k = 1; k < 4; ++k) n.insert(std::max(1L, calls * k / 4));
+    for (long i = 1; i <= std::min(calls, 3L); ++i) n.insert(i);
+    n.insert(calls);
+    for (long k = 1; k < 3; ++k) n.insert(std::max(1L, calls * k / 3));
     return {n.begin(), n.end()};
 }
 

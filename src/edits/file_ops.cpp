@@ -980,7 +980,7 @@ double GainAt(int type, double x, double level1, double level2, double control1,
 
 namespace {
 // Samples a gain reads, keeps aside and writes at a time.
-constexpr size_t kGainBatchBytes = 16u << 20;
+constexpr size_t kGainBatchBytes = 64u << 20;
 }  // namespace
 
 EditResult WaveGainRange(Prompter& prompter, const std::string& path, uint32_t start, uint32_t end, double level1,
@@ -997,8 +997,9 @@ EditResult WaveGainRange(Prompter& prompter, const std::string& path, uint32_t s
     // leaves a record that puts back every sample changed so far.
     const size_t block = EditBlockBytes(kEditTransferBytes);
     const size_t batch = EditBlockBytes(kGainBatchBytes);
-    auto orig = Allocate(std::min<uint64_t>(batch, n)), gained = Allocate(std::min<uint64_t>(batch, n));
-    if (!orig || !gained) return Fail(prompter, kMsgNoBufferMemory);
+    // One buffer: once a batch is in the record it is gained where it lies.
+    auto samples = Allocate(std::min<uint64_t>(batch, n));
+    if (!samples) return Fail(prompter, kMsgNoBufferMemory);
     RollbackIntent intent;
     const int region = intent.Begin(path, f.io->Length()) ? intent.AddRegion(f.data.dwDataOffset + start, n) : -1;
     if (region >= 0) intent.SetSaved(region, 0);
@@ -1010,14 +1011,14 @@ EditResult WaveGainRange(Prompter& prompter, const std::string& path, uint32_t s
     };
     for (uint64_t base = 0; base < n;) {
         const size_t len = static_cast<size_t>(std::min<uint64_t>(batch, n - base));
-        if (!ReadAt(f, start + base, orig.get(), len) || !intent.Put(region, base, orig.get(), len))
+        if (!ReadAt(f, start + base, samples.get(), len) || !intent.Put(region, base, samples.get(), len))
             return failed(Fail(prompter, kMsgGainAccessError));
         intent.StartFlush();
         for (size_t i = 0; i < len; i += frame) {
             const double x = static_cast<double>(base + i) / n;
             const double g = GainAt(type, x, level1, level2, control1, control2);
             for (size_t k = i; k < i + frame; k += 2)
-                StoreSample(gained.get() + k, ClipTrunc(LoadSample(orig.get() + k) * g));
+                StoreSample(samples.get() + k, ClipTrunc(LoadSample(samples.get() + k) * g));
         }
         if (!intent.Saved(region, base + len)) return failed(WriteFailed(prompter, path));
         for (size_t done = 0; done < len;) {
@@ -1027,7 +1028,7 @@ EditResult WaveGainRange(Prompter& prompter, const std::string& path, uint32_t s
                 return kEditCancelled;
             }
             const size_t m = std::min(block, len - done);
-            if (!WriteAt(f, start + base + done, gained.get() + done, m)) {
+            if (!WriteAt(f, start + base + done, samples.get() + done, m)) {
                 if (base + done + m < n) return failed(WriteFailed(prompter, path));
                 return failed(Fail(prompter, kMsgGainAccessError));
             }

@@ -543,8 +543,9 @@ bool RollbackIntent::Disarm(bool removeElsewhere) {
         if (!PutU64(fd_, kOffExtState, kExtDone) || ::fdatasync(fd_) != 0) return false;
         (void)::unlink(extPath_.c_str());
     }
+    // The removal is not flushed: a record that came back after a power cut
+    // would only take back an edit whose file is on disk whole either way.
     if (::unlink(path_.c_str()) != 0) return false;
-    SyncDirectoryOf(path_);
     armed_ = false;
     building_.clear();
     return true;
@@ -577,11 +578,13 @@ bool RunCut(const std::string& path, const CutPlan& plan) {
         h[kOffProgress + i] = static_cast<uint8_t>(plan.from >> (8 * i));
         h[kOffOverlapTag + i] = 0xff;
     }
-    if (!PutAll(r.get(), h, sizeof h, 0) || ::fsync(r.get()) != 0 || ::rename(building.c_str(), rec.c_str()) != 0) {
+    // Not flushed: a cut's progress is not flushed either, so after a power
+    // cut the record could not be trusted anyway; a killed process loses
+    // nothing, as the page cache keeps what was written.
+    if (!PutAll(r.get(), h, sizeof h, 0) || ::rename(building.c_str(), rec.c_str()) != 0) {
         ::unlink(building.c_str());
         return false;
     }
-    SyncDirectoryOf(rec);
     Fd f(::open(path.c_str(), O_RDWR | O_CLOEXEC));
     if (f.get() < 0) {
         ::unlink(rec.c_str());  // nothing moved yet
@@ -602,6 +605,7 @@ bool RunCut(const std::string& path, const CutPlan& plan) {
         moved = MoveDown(f.get(), r.get(), plan.from, plan, buf.data(), block, true);
     }
     if (!moved) return false;
+    // Gone for good once the cut returns: a finished cut must not be moved again.
     if (::unlink(rec.c_str()) != 0) return false;
     SyncDirectoryOf(rec);
     return true;

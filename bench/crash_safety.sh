@@ -26,7 +26,10 @@ echo "input: $minutes minutes of 44.1 kHz stereo ($bytes data bytes)"
 
 # Two figures per edit: until the command returns, and until its data is on
 # disk too (a sync after it, timed): the old edits leave their writes in the
-# page cache, the new ones flush what the power-cut promise needs.
+# page cache, the new ones flush what the power-cut promise needs, so the
+# second figure compares like with like. Edits that keep the bytes they
+# overwrite (gain, sync runs) write them to disk as well; on a machine whose
+# disk is busy with other work both figures move by tens of percent.
 synced() { "$@"; sync; }
 row() {
     local name="$1" limit="$2"; shift 2

@@ -219,21 +219,39 @@ void KorviApp::RunOpenBenchmark(const std::string& path) {
     const unsigned long zoomSummaries = pane.SummaryReads() - summariesBefore;
     summariesBefore = pane.SummaryReads();
     readBefore = BytesReadByProcess();
-    t = std::chrono::steady_clock::now();
-    const unsigned long before = canvas.Paints();
-    canvas.Redraw();
-    canvas.Update();
-    WaitForPaint(canvas, before);
-    const double paintMs = MsSince(t);
+    constexpr int kRepaints = 10;
+    double paintMs = 0, slowestMs = 0;
+    const double handlerBefore = canvas.PaintSeconds();
+    for (int i = 0; i < kRepaints; ++i) {
+        t = std::chrono::steady_clock::now();
+        const unsigned long before = canvas.Paints();
+        canvas.Redraw();
+        canvas.Update();
+        WaitForPaint(canvas, before);
+        const double ms = MsSince(t);
+        paintMs += ms / kRepaints;
+        slowestMs = std::max(slowestMs, ms);
+    }
     const uint64_t paintRead = BytesReadByProcess() - readBefore;
     const unsigned long paintSummaries = pane.SummaryReads() - summariesBefore;
     // Process bytes include the X connection and /proc itself; the summary
     // count is the pane's own reads of the file.
+    // Drawing both panes into the cached picture, without putting it on screen.
+    constexpr int kRenders = 20;
+    t = std::chrono::steady_clock::now();
+    for (int i = 0; i < kRenders; ++i) {
+        canvas.MarkStale();
+        (void)canvas.Picture();
+    }
+    const double renderMs = MsSince(t) / kRenders;
     std::printf("zoom command: %.1f ms, %lu summary reads of the file, %llu bytes read by the process\n", zoomMs,
                 zoomSummaries, static_cast<unsigned long long>(zoomRead));
-    std::printf("full-width repaint after the zoom: %.2f ms, %lu summary reads of the file, %llu bytes read by the "
-                "process\n",
-                paintMs, paintSummaries, static_cast<unsigned long long>(paintRead));
+    std::printf("full-width repaint after the zoom: %.2f ms (mean of %d, slowest %.2f ms), %lu summary reads of "
+                "the file, %llu bytes read by the process\n",
+                paintMs, kRepaints, slowestMs, paintSummaries, static_cast<unsigned long long>(paintRead));
+    std::printf("  of which in the paint handler: %.2f ms\n",
+                (canvas.PaintSeconds() - handlerBefore) * 1000.0 / kRepaints);
+    std::printf("drawing both panes into the picture: %.2f ms (mean of %d)\n", renderMs, kRenders);
     std::fflush(stdout);
     CallAfter([this] { frame_->Close(true); });
 }

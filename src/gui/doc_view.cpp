@@ -1,7 +1,10 @@
 #include "gui/doc_view.h"
 
+#include <chrono>
+
 #include <wx/dcbuffer.h>
 #include <wx/dcmemory.h>
+#include <wx/graphics.h>
 #include <wx/docmdi.h>
 #include <wx/menu.h>
 #include <wx/settings.h>
@@ -399,6 +402,8 @@ const wxBitmap& WaveCanvas::Picture() {
     }
     if (stale_) {
         wxMemoryDC dc(picture_);
+        // Hard edges: antialiased one-pixel lines come out grey and slow.
+        if (wxGraphicsContext* gc = dc.GetGraphicsContext()) gc->SetAntialiasMode(wxANTIALIAS_NONE);
         dc.SetBackground(wxBrush(GetBackgroundColour()));
         dc.Clear();
         DrawPane(dc, 1);
@@ -441,14 +446,37 @@ void WaveCanvas::DrawPane(wxDC& dc, int side) {
 
     const view::WaveformShape shape = view::WaveformPoints(pane);
     dc.SetPen(*wxBLACK_PEN);
-    for (const auto& g : shape.guides) dc.DrawLine(g.a.x, g.a.y, g.b.x, g.b.y);
-    for (const auto& line : shape.lines) {
-        std::vector<wxPoint> points;
-        points.reserve(line.size());
-        for (const auto& p : line) points.emplace_back(p.x, p.y);
-        if (points.size() > 1) dc.DrawLines(static_cast<int>(points.size()), points.data());
+    if (wxGraphicsContext* gc = dc.GetGraphicsContext()) {
+        // Thousands of separate strokes cost a millisecond each hundred; one
+        // path is stroked at once. Pixel centres keep one-pixel lines sharp.
+        wxGraphicsPath path = gc->CreatePath();
+        auto segment = [&](const view::Point& a, const view::Point& b) {
+            path.MoveToPoint(a.x + 0.5, a.y + 0.5);
+            path.AddLineToPoint(b.x + 0.5, b.y + 0.5);
+        };
+        for (const auto& g : shape.guides) segment(g.a, g.b);
+        for (const auto& line : shape.lines) {
+            if (line.size() < 2) continue;
+            path.MoveToPoint(line.front().x + 0.5, line.front().y + 0.5);
+            for (size_t i = 1; i < line.size(); ++i) path.AddLineToPoint(line[i].x + 0.5, line[i].y + 0.5);
+        }
+        for (const auto& st : shape.strokes) {
+            // A stroke covers both end rows, as the toolkit's own lines do not.
+            path.MoveToPoint(st.a.x + 0.5, st.a.y);
+            path.AddLineToPoint(st.b.x + 0.5, st.b.y + 1.0);
+        }
+        gc->SetPen(*wxBLACK_PEN);
+        gc->StrokePath(path);
+    } else {
+        for (const auto& g : shape.guides) dc.DrawLine(g.a.x, g.a.y, g.b.x, g.b.y);
+        for (const auto& line : shape.lines) {
+            std::vector<wxPoint> points;
+            points.reserve(line.size());
+            for (const auto& p : line) points.emplace_back(p.x, p.y);
+            if (points.size() > 1) dc.DrawLines(static_cast<int>(points.size()), points.data());
+        }
+        for (const auto& st : shape.strokes) dc.DrawLine(st.a.x, st.a.y, st.b.x, st.b.y + 1);
     }
-    for (const auto& st : shape.strokes) dc.DrawLine(st.a.x, st.a.y, st.b.x, st.b.y + 1);
 
     // Times of the view's ends, in blue.
     wxFont font = GetFont();
@@ -471,16 +499,17 @@ void WaveCanvas::DrawPane(wxDC& dc, int side) {
         dc.DrawText(edges, (f.left + f.right - ext.x) / 2, f.bottom - ext.y - 22);
     }
 
-    // Markers with their labels.
+    // Markers: a red line, a red pentagon outlined in black, the label in white.
     const int width99 = dc.GetTextExtent("99").x;
-    dc.SetTextForeground(*wxBLACK);
+    dc.SetTextForeground(*wxWHITE);
     for (const auto& m : pane.Markers()) {
         const auto g = view::MarkerShape(pane.PixelOf(m.position), f, width99);
-        dc.SetPen(wxPen(wxColour(200, 0, 0)));
+        dc.SetPen(*wxRED_PEN);
         dc.DrawLine(g.line.a.x, g.line.a.y, g.line.b.x, g.line.b.y);
         std::vector<wxPoint> pts;
         for (const auto& p : g.pentagon) pts.emplace_back(p.x, p.y);
-        dc.SetBrush(wxBrush(wxColour(255, 220, 220)));
+        dc.SetPen(*wxBLACK_PEN);
+        dc.SetBrush(*wxRED_BRUSH);
         dc.DrawPolygon(static_cast<int>(pts.size()), pts.data());
         const wxSize ext = dc.GetTextExtent(wxString::FromUTF8(m.label));
         dc.DrawText(wxString::FromUTF8(m.label), g.labelCentre.x - ext.x / 2, g.labelCentre.y - ext.y);
@@ -488,6 +517,7 @@ void WaveCanvas::DrawPane(wxDC& dc, int side) {
 }
 
 void WaveCanvas::OnPaint(wxPaintEvent&) {
+    const auto started = std::chrono::steady_clock::now();
     wxAutoBufferedPaintDC dc(this);
     dc.DrawBitmap(Picture(), 0, 0);
     // Moving lines go over the cached picture, never into it.
@@ -513,6 +543,7 @@ void WaveCanvas::OnPaint(wxPaintEvent&) {
         }
     }
     ++paints_;
+    paintSeconds_ += std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
 }
 
 void WaveCanvas::OnSize(wxSizeEvent& e) {

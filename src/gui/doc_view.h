@@ -48,11 +48,15 @@ public:
     const wxBitmap& Picture();
     // Marks the picture stale and repaints.
     void Redraw();
+    // Marks the picture stale without asking for a paint.
+    void MarkStale() { stale_ = true; }
     void Relayout();
     const view::ViewLayout& Layout() const { return layout_; }
     void SetPlayLine(int side, std::optional<uint32_t> position);
     // Paint events handled so far (the open benchmark waits for one).
     unsigned long Paints() const { return paints_; }
+    // Time spent in the paint handler so far.
+    double PaintSeconds() const { return paintSeconds_; }
 
 private:
     void OnPaint(wxPaintEvent&);
@@ -76,6 +80,7 @@ private:
     wxBitmap picture_;
     bool stale_ = true;
     unsigned long paints_ = 0;
+    double paintSeconds_ = 0;
     struct Bars {
         wxScrollBar* position = nullptr;
         wxScrollBar* offset = nullptr;

@@ -427,6 +427,7 @@ TEST_F(Gui, PanesAreDrawnInTheirColours) {
     KorviView& v = OpenSource(File("quiet.wav"));
     auto& pane = v.Model().m_source;
     pane.SetSelection(4000, 8000);  // the second quarter of the file
+    ASSERT_TRUE(pane.AddMarker(2000));  // an eighth of the way in
     v.Canvas()->Redraw();
     const wxBitmap& picture = v.Canvas()->Picture();
     wxMemoryDC dc;
@@ -443,6 +444,11 @@ TEST_F(Gui, PanesAreDrawnInTheirColours) {
     EXPECT_EQ(wxColour(255, 255, 192), colourAt(f.left + f.Width() * 3 / 4 + 3, y));
     // Silence is the line across the middle.
     EXPECT_EQ(wxColour(0, 0, 0), colourAt(f.left + f.Width() * 3 / 4 + 3, (f.top + f.bottom) / 2));
+    // A marker: its red line above, its red pentagon over the bottom (above its label).
+    const int mx = pane.PixelOf(2000);
+    EXPECT_EQ(*wxRED, colourAt(mx, y));
+    EXPECT_EQ(*wxRED, colourAt(mx, f.bottom - 16));
+    EXPECT_EQ(wxColour(255, 255, 192), colourAt(mx + 12, f.bottom - 16));
     // The destination pane without a file is grey.
     const auto& d = v.Model().m_dest.Frame();
     EXPECT_EQ(wxColour(192, 192, 192), colourAt((d.left + d.right) / 2 + 3, d.top + d.Height() / 8));

@@ -364,7 +364,17 @@ void WaveCanvas::UpdateScrollBars() {
     }
 }
 
+bool WaveCanvas::InputHeld() const {
+    // A running command pumps the window; the panes it works on must not
+    // change under it. Only Escape and Stop reach it.
+    return App().Running();
+}
+
 void WaveCanvas::OnScroll(int side, int bar, wxScrollEvent& e) {
+    if (InputHeld()) {
+        UpdateScrollBars();
+        return;
+    }
     auto& pane = view_.Model().Pane(side);
     const auto type = e.GetEventType();
     const bool up = type == wxEVT_SCROLL_LINEUP, down = type == wxEVT_SCROLL_LINEDOWN;
@@ -562,6 +572,7 @@ void WaveCanvas::StopPlaying() {
 }
 
 void WaveCanvas::OnLeftDown(wxMouseEvent& e) {
+    if (InputHeld()) return;
     SetFocus();
     StopPlaying();
     const int side = SideAt(e.GetPosition());
@@ -622,6 +633,7 @@ void WaveCanvas::OnCaptureLost(wxMouseCaptureLostEvent&) {
 }
 
 void WaveCanvas::OnLeftDouble(wxMouseEvent& e) {
+    if (InputHeld()) return;
     const int side = SideAt(e.GetPosition());
     if (side < 0 || !view_.Model().Pane(side).HasFile()) return;
     view_.Model().m_bSourceActive = side;
@@ -630,6 +642,7 @@ void WaveCanvas::OnLeftDouble(wxMouseEvent& e) {
 }
 
 void WaveCanvas::OnRightUp(wxMouseEvent& e) {
+    if (InputHeld()) return;
     StopPlaying();
     const int side = SideAt(e.GetPosition());
     if (side >= 0 && view_.Model().Pane(side).HasFile()) {
@@ -646,6 +659,7 @@ void WaveCanvas::OnRightUp(wxMouseEvent& e) {
 }
 
 void WaveCanvas::OnWheel(wxMouseEvent& e) {
+    if (InputHeld()) return;
     const int side = SideAt(e.GetPosition());
     auto& model = view_.Model();
     if (side < 0 || !model.Pane(side).HasFile()) return;

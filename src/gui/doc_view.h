@@ -70,6 +70,7 @@ private:
     void OnCaptureLost(wxMouseCaptureLostEvent&);
     // The side whose frame holds the point: 1 source, 0 destination, -1 none.
     int SideAt(const wxPoint& p) const;
+    bool InputHeld() const;
     void DrawPane(wxDC& dc, int side);
     void UpdateScrollBars();
     void OnScroll(int side, int bar, wxScrollEvent& e);

@@ -285,6 +285,53 @@ TEST_F(Gui, MarkersDragDoubleClickAndZoomBoxWithTheMouse) {
     EXPECT_EQ(0u, pane.ViewStart());
 }
 
+TEST_F(Gui, WheelScrollsCtrlWheelZoomsAboutThePointerAndTheContextMenuPlaysFromTheClick) {
+    test::WriteWave(File("wheel.wav"), 1, 8000, test::Noise(16000, 7, 9000));
+    KorviView& v = OpenSource(File("wheel.wav"));
+    auto& pane = v.Model().m_source;
+    const auto& f = pane.Frame();
+    const int y = (f.top + f.bottom) / 2;
+    auto send = [&](wxEventType type, int x, int rotation, bool control) {
+        wxMouseEvent e(type);
+        e.m_x = x;
+        e.m_y = y;
+        e.m_wheelRotation = rotation;
+        e.m_wheelDelta = 120;
+        e.m_controlDown = control;
+        e.SetEventObject(v.Canvas());
+        v.Canvas()->GetEventHandler()->ProcessEvent(e);
+        Pump(30);
+    };
+    const double bytesPerPixel = 32000.0 / f.Width();
+
+    // Ctrl+wheel towards the user zooms into a quarter of the view about the pointer.
+    const int x = f.left + f.Width() * 3 / 4;
+    send(wxEVT_MOUSEWHEEL, x, 120, true);
+    EXPECT_NEAR(32000.0 * 5 / 8, pane.ViewStart(), 2 * bytesPerPixel);
+    EXPECT_NEAR(32000.0 / 4, pane.ViewEnd() - pane.ViewStart(), 2 * bytesPerPixel + 4096);
+    // The wheel alone scrolls by a tenth of the view (from a whole frame).
+    const uint32_t start = pane.ViewStart(), width = pane.ViewEnd() - pane.ViewStart();
+    send(wxEVT_MOUSEWHEEL, x, -120, false);
+    EXPECT_EQ((start + width / 10) & ~1u, pane.ViewStart());
+    // Ctrl+wheel away from the user goes back to the whole file.
+    send(wxEVT_MOUSEWHEEL, x, -120, true);
+    EXPECT_EQ(0u, pane.ViewStart());
+    EXPECT_EQ(32000u, pane.ViewEnd());
+
+    // A right click remembers where it was; "Play from here" plays from there.
+    // The context menu opens in a loop of its own: Escape closes it.
+    wxTheApp->CallAfter([] { wxUIActionSimulator().Char(WXK_ESCAPE); });
+    send(wxEVT_RIGHT_UP, x, 0, false);
+    const uint32_t here = pane.RightClickPosition();
+    EXPECT_NEAR(32000.0 * 3 / 4, here, 2 * bytesPerPixel);
+    Command(commands::kCmdPlayFromHere);
+    for (int i = 0; i < 100 && engine::gAudioState != engine::kAudioStopped; ++i) Pump(20);
+    auto played = gSession->backend.LastOutput();
+    ASSERT_NE(nullptr, played);
+    const auto file = Bytes(File("wheel.wav"));
+    EXPECT_EQ(std::vector<uint8_t>(file.begin() + 44 + (here & ~1u), file.end()), played->Bytes());
+}
+
 TEST_F(Gui, AFileThatIsNoWaveFileOpensNoWindow) {
     test::WriteAll(File("notes.wav"), std::vector<uint8_t>(200, 'x'));
     prompter().QueuePath(File("notes.wav"));
@@ -514,12 +561,29 @@ TEST_F(Gui, ALongEditShowsTheBusyCursorAndEscapeCancelsIt) {
     Pump(100);
     bool busyDuringEdit = false, pumpedDuringEdit = false;
     wxTheApp->CallAfter([&] {
-        // Runs from the edit's own pump: the user sees the busy cursor and presses Escape.
+        // Runs from the edit's own pump: the user sees the busy cursor, clicks
+        // and turns the wheel over the pane (which must not move what the edit
+        // works on), and presses Escape.
         pumpedDuringEdit = App().Running();
         busyDuringEdit = wxIsBusy();
+        const auto& f = pane.Frame();
+        for (wxEventType type : {wxEVT_LEFT_DOWN, wxEVT_LEFT_UP, wxEVT_LEFT_DCLICK, wxEVT_MOUSEWHEEL}) {
+            wxMouseEvent mouse(type);
+            mouse.m_x = (f.left + f.right) / 2;
+            mouse.m_y = (f.top + f.bottom) / 2;
+            mouse.m_wheelRotation = -120;
+            mouse.m_wheelDelta = 120;
+            mouse.SetEventObject(v.Canvas());
+            v.Canvas()->GetEventHandler()->ProcessEvent(mouse);
+        }
         wxUIActionSimulator().Char(WXK_ESCAPE);
     });
+    const uint32_t viewStart = pane.ViewStart(), viewEnd = pane.ViewEnd();
     Command(commands::kCmdPasteInsert);
+    EXPECT_EQ(4000u, pane.SelStart());
+    EXPECT_EQ(4000u, pane.SelEnd());
+    EXPECT_EQ(viewStart, pane.ViewStart());
+    EXPECT_EQ(viewEnd, pane.ViewEnd());
     EXPECT_TRUE(pumpedDuringEdit);
     EXPECT_TRUE(busyDuringEdit);
     EXPECT_FALSE(wxIsBusy());

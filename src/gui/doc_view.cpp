@@ -79,6 +79,7 @@ bool KorviView::OnCreate(wxDocument* doc, long flags) {
     auto& app = App();
     model_ = std::make_unique<view::CWaveView>(Doc().Model(), Prompts(), app.Settings());
     edits_ = std::make_unique<EditCommands>(Doc().Model(), *model_, app.Settings());
+    playback_ = std::make_unique<PlaybackCommands>(Doc().Model(), *model_, app.Services());
     edits_->SetNudge(app.Options().nudge);
     // Big files are summarised in steps that keep the window painting.
     model_->Pane(0).SetSummaryPump(&PanesSummaryPump());
@@ -102,14 +103,23 @@ bool KorviView::OnCreate(wxDocument* doc, long flags) {
     settingsSub_ = model_->OnSettingsChanged([this] {
         if (canvas_) canvas_->Redraw();
     });
+    // A looping window plays again when it finds playback stopped; on idle,
+    // so a range that plays out at once cannot flood the event queue.
+    frame->Bind(wxEVT_IDLE, [this](wxIdleEvent& e) {
+        e.Skip();
+        if (playback_ && Doc().Model().m_bLoopPlay && !App().Running())
+            FollowPlayback(playback_->RestartLoopIfStopped());
+    });
     playTimer_.SetOwner(frame);
     frame->Bind(wxEVT_TIMER, &KorviView::OnPlayTimer, this, playTimer_.GetId());
     playbackSub_ = audio::PlaybackEvents().Subscribe([this](const audio::PlaybackEvent& e) {
-        if (e.kind == audio::PlaybackEvent::Kind::Ended && playSide_ >= 0) {
+        if (e.kind != audio::PlaybackEvent::Kind::Ended) return;
+        if (playSide_ >= 0) {
             playTimer_.Stop();
             if (canvas_) canvas_->SetPlayLine(playSide_, std::nullopt);
             playSide_ = -1;
         }
+
     });
     frame->Maximize();
     frame->Show();
@@ -186,23 +196,10 @@ bool IsImplemented(int id) {
     }
 }
 
-void KorviView::Play(bool looped, std::optional<uint32_t> from) {
-    auto& doc = Doc().Model();
-    auto& pane = model_->ActivePane();
-    doc.m_bLoopPlay = looped ? 1 : 0;
-    int64_t start = pane.SelStart(), end = pane.SelEnd();
-    if (from) {
-        start = *from;
-        end = 0;
-    } else if (end - start <= 2) {
-        end = 0;  // no real selection: play from the start of the selection on
-    }
-    const bool wasStopped = engine::gAudioState == engine::kAudioStopped;
-    audio::PlayCommand(App().Services(), model_->ActiveFile(), start, end);
-    if (wasStopped && engine::gAudioState == engine::kAudioPlaying) {
-        playSide_ = model_->m_bSourceActive;
-        playTimer_.Start(100);
-    }
+void KorviView::FollowPlayback(bool started) {
+    if (!started) return;
+    playSide_ = model_->m_bSourceActive;
+    playTimer_.Start(100);
 }
 
 void KorviView::OnPlayTimer(wxTimerEvent&) {
@@ -265,30 +262,16 @@ bool KorviView::RunCommand(int id) {
     case kCmdSelectDestPane:
         if (model_->m_dest.HasFile()) model_->m_bSourceActive = 0;
         break;
-    case kCmdRewind: model_->Rewind(); break;
-    case kCmdFastForward: model_->FastForward(); break;
-    case kCmdPlay: Play(false); break;
-    case kCmdPlayLooped: Play(true); break;
-    case kCmdPlayFromHere:
-        if (engine::AudioBusyPlaying()) audio::StopCommand();
-        else Play(false, pane.RightClickPosition());
-        break;
-    case kCmdPlayWithinMarkers: {
-        const auto [a, b] = pane.MarkedArea(pane.RightClickPosition());
-        pane.SetSelection(a, b);
-        Play(false);
-        break;
-    }
-    case kCmdPlayStopToggle:
-        if (engine::AudioBusyPlaying()) audio::StopCommand();
-        else Play(false);
-        break;
-    case kCmdStop: audio::StopCommand(); break;
-    case kCmdPause:
-    case kCmdPauseKey:
-        if (engine::gAudioState == engine::kAudioPlaying) audio::PauseOutput();
-        else if (engine::gAudioState == engine::kAudioPaused) audio::ResumeOutput();
-        break;
+    case kCmdRewind: playback_->Rewind(); break;
+    case kCmdFastForward: playback_->FastForward(); break;
+    case kCmdPlay: FollowPlayback(playback_->Play()); break;
+    case kCmdPlayLooped: FollowPlayback(playback_->PlayLooped()); break;
+    case kCmdPlayFromHere: FollowPlayback(playback_->PlayFromHere()); break;
+    case kCmdPlayWithinMarkers: FollowPlayback(playback_->PlayWithinMarkers()); break;
+    case kCmdPlayStopToggle: FollowPlayback(playback_->PlayStopToggle()); break;
+    case kCmdStop: playback_->Stop(); break;
+    case kCmdPause: playback_->Pause(); break;
+    case kCmdPauseKey: playback_->PauseKey(); break;
     default: return false;
     }
     if (canvas_) canvas_->Redraw();

@@ -11,6 +11,7 @@
 
 #include "commands/command_table.h"
 #include "commands/edit_commands.h"
+#include "commands/playback_commands.h"
 #include "document/document.h"
 #include "platform/signal.h"
 #include "view/pane_drawing.h"
@@ -117,11 +118,13 @@ public:
     std::string Title() const;
 
 private:
-    void Play(bool looped, std::optional<uint32_t> from = std::nullopt);
+    // Follows the play position when a command started playback.
+    void FollowPlayback(bool started);
     void OnPlayTimer(wxTimerEvent&);
 
     std::unique_ptr<view::CWaveView> model_;
     std::unique_ptr<commands::EditCommands> edits_;
+    std::unique_ptr<commands::PlaybackCommands> playback_;
     WaveCanvas* canvas_ = nullptr;
     wxTimer playTimer_;
     int playSide_ = -1;

@@ -375,6 +375,19 @@ TEST_F(Gui, PlayPlaysTheSelectionOfTheActiveFile) {
     const auto file = Bytes(File("play.wav"));
     // The data chunk starts after the 44-byte header of the fixture.
     EXPECT_EQ(std::vector<uint8_t>(file.begin() + 44 + 4000, file.begin() + 44 + 12000), played->Bytes());
+
+    // Looped, the selection plays again each time the device closes, until switched off.
+    const size_t opened = gSession->backend.Outputs().size();
+    Command(commands::kCmdPlayLooped);
+    for (int i = 0; i < 100 && gSession->backend.Outputs().size() < opened + 3; ++i) Pump(20);
+    EXPECT_GE(gSession->backend.Outputs().size(), opened + 3);
+    Command(commands::kCmdPlayLooped);
+    EXPECT_EQ(0, v.Doc().Model().m_bLoopPlay);
+    Pump(100);
+    EXPECT_EQ(engine::kAudioStopped, static_cast<int>(engine::gAudioState));
+    const size_t after = gSession->backend.Outputs().size();
+    Pump(200);
+    EXPECT_EQ(after, gSession->backend.Outputs().size());
 }
 
 TEST_F(Gui, DroppedFilesOpenAsSourcesAndComeBackFromTheRecentList) {

@@ -3,6 +3,7 @@
 // simulator, every question through a scripted prompter, sound to a virtual
 // device. Results are checked on disk and in the models.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <chrono>
@@ -332,15 +333,35 @@ TEST_F(Gui, WheelScrollsCtrlWheelZoomsAboutThePointerAndTheContextMenuPlaysFromT
     EXPECT_EQ(std::vector<uint8_t>(file.begin() + 44 + (here & ~1u), file.end()), played->Bytes());
 }
 
-TEST_F(Gui, AFileThatIsNoWaveFileOpensNoWindow) {
+TEST_F(Gui, FilesThatAreNoWaveFilesOpenNoWindowWhetherOpenedOrDropped) {
     test::WriteAll(File("notes.wav"), std::vector<uint8_t>(200, 'x'));
-    prompter().QueuePath(File("notes.wav"));
-    Command(commands::kCmdOpenSource);
-    Pump(200);
-    EXPECT_FALSE(prompter().Messages().empty());
-    EXPECT_EQ(nullptr, Frame().ActiveView());
-    EXPECT_EQ(0u, App().Docs()->GetDocumentsVector().size());
-    EXPECT_EQ("Korvi", Frame().GetTitle());
+    auto whole = test::CanonicalWave(1, 8000, test::Ramp(800));
+    test::WriteAll(File("cut.wav"), std::vector<uint8_t>(whole.begin(), whole.begin() + 30));
+    auto deep = whole;
+    deep[34] = 24;  // bits per sample
+    deep[32] = 3;   // block align
+    test::WriteAll(File("deep.wav"), deep);
+    ASSERT_EQ(0, ::mkfifo(File("pipe.wav").c_str(), 0600));
+    for (const char* name : {"notes.wav", "cut.wav", "deep.wav", "pipe.wav"}) {
+        for (bool drop : {false, true}) {
+            SCOPED_TRACE(testing::Message() << name << (drop ? " dropped" : " opened"));
+            prompter().Clear();
+            if (drop) {
+                wxArrayString files;
+                files.Add(File(name));
+                dynamic_cast<wxFileDropTarget*>(Frame().GetDropTarget())->OnDropFiles(10, 10, files);
+            } else {
+                prompter().QueuePath(File(name));
+                Command(commands::kCmdOpenSource);
+            }
+            Pump(200);
+            EXPECT_FALSE(prompter().Messages().empty());
+            EXPECT_EQ(nullptr, Frame().ActiveView());
+            EXPECT_EQ(0u, App().Docs()->GetDocumentsVector().size());
+            EXPECT_EQ("Korvi", Frame().GetTitle());
+        }
+    }
+    EXPECT_EQ(std::vector<uint8_t>(200, 'x'), Bytes(File("notes.wav")));
 }
 
 TEST_F(Gui, KeysRunTheirCommandOnce) {

@@ -21,6 +21,8 @@
 #include <wx/utils.h>
 
 #include "audio/playback.h"
+#include "audio/wave_device.h"
+#include "audio/sound_server.h"
 #include "audio/virtual_device.h"
 #include "document/document.h"
 #include "engine/audio_state.h"
@@ -409,6 +411,40 @@ TEST_F(Gui, PlayPlaysTheSelectionOfTheActiveFile) {
     const size_t after = gSession->backend.Outputs().size();
     Pump(200);
     EXPECT_EQ(after, gSession->backend.Outputs().size());
+}
+
+TEST_F(Gui, SpacePlaysThroughTheRealSoundDeviceAndThePlayLineFollows) {
+    KORVI_REQUIRE_SOUND_SERVER();
+    test::SoundServerLock lock;
+    std::unique_ptr<audio::AudioBackend> real = audio::MakePortAudioBackend();
+    audio::InstallAudio(real.get());
+    struct Restore {
+        ~Restore() {
+            audio::StopOutput();
+            audio::InstallAudio(&gSession->backend);
+        }
+    } restore;
+    if (audio::CountOutputDevices() == 0) GTEST_SKIP() << "the sound server answers but PortAudio lists no devices";
+    // Three quarters of a second of stereo at 44.1 kHz.
+    test::WriteWave(File("tone.wav"), 2, 44100, test::Noise(2 * 33075, 4, 3000));
+    KorviView& v = OpenSource(File("tone.wav"));
+    v.Canvas()->SetFocus();
+    Pump(50);
+    wxUIActionSimulator().Char(' ');
+    bool played = false;
+    uint64_t position = 0;
+    bool moved = false;
+    for (int i = 0; i < 500 && !(played && engine::gAudioState == engine::kAudioStopped); ++i) {
+        Pump(20);
+        played |= engine::gAudioState == engine::kAudioPlaying;
+        const uint64_t p = audio::GetPlayPosition();
+        moved |= played && p > position && position > 0;
+        position = p;
+    }
+    EXPECT_TRUE(played);
+    EXPECT_TRUE(moved);
+    EXPECT_EQ(engine::kAudioStopped, static_cast<int>(engine::gAudioState));
+    EXPECT_TRUE(prompter().Messages().empty());
 }
 
 TEST_F(Gui, DroppedFilesOpenAsSourcesAndComeBackFromTheRecentList) {

@@ -17,6 +17,7 @@
 #include "gui/command_ids.h"
 #include "gui/doc_view.h"
 #include "gui/main_frame.h"
+#include "gui/shell_dialogs.h"
 #include "gui/wx_platform.h"
 #include "platform/temp_name.h"
 #include "wavefile/edit_intent.h"
@@ -30,6 +31,7 @@ KorviApp& App() { return wxGetApp(); }
 bool KorviApp::OnInit() {
     long quitAfterMs = 0;
     bool benchOpen = false;
+    bool splash = true;
     std::string startFile;
     for (int i = 1; i < argc; ++i) {
         const wxString a = argv[i];
@@ -38,6 +40,8 @@ bool KorviApp::OnInit() {
             argv[++i].ToLong(&quitAfterMs);
         } else if (a == "--bench-open") {
             benchOpen = true;
+        } else if (a == "--no-splash") {
+            splash = false;
         } else if (!a.StartsWith("-")) {
             startFile = std::string(a.utf8_str());
         }
@@ -49,9 +53,7 @@ bool KorviApp::OnInit() {
     // The default place for temporary files is ours to create; a configured
     // one that is missing gets the warning below instead.
     if (options_.tempPath == platform::CacheDirectory()) (void)platform::EnsureDirectory(options_.tempPath);
-    platform::SetTempDirectory(options_.tempPath);
-    if (options_.displayLimitBytes > 0)
-        wavefile::gDisplayLimitBytes = static_cast<uint32_t>(std::min<uint64_t>(options_.displayLimitBytes, UINT32_MAX));
+    ApplySettings();
 
     host_ = std::make_unique<document::DocumentHost>(document::DocumentHost{
         Prompts(), *settings_, [this](const std::string& path) { return OpenDocument(path); },
@@ -113,6 +115,8 @@ bool KorviApp::OnInit() {
         return true;
     }
     if (!startFile.empty()) OpenDocument(startFile);
+    // An automated run (a quit timer) wants no windows of its own in the way.
+    if (quitAfterMs <= 0) StartUpCompanions(splash, !startFile.empty());
 
     if (quitAfterMs > 0) {
         quitTimer_ = std::make_unique<wxTimer>(frame_);

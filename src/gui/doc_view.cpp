@@ -178,6 +178,8 @@ void KorviView::FillState(CommandState& s) {
 
 bool IsImplemented(int id) {
     switch (id) {
+    case kCmdPreferences: case kCmdDeviceSelection: case kCmdDeleteFiles: case kCmdTipOfTheDay:
+    case kCmdHelpContents: case kCmdHelpSearch: case kCmdAbout:
     case kCmdOpenSource: case kCmdExit: case kCmdViewFileToolbar: case kCmdViewFilterToolbar:
     case kCmdViewPlayToolbar: case kCmdViewStatusBar:
     case kCmdSaveSourceAs: case kCmdCloseSource: case kCmdOpenDestination: case kCmdSaveDestinationAs:

@@ -10,7 +10,12 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <utility>
 #include <wx/app.h>
+#include <wx/html/helpctrl.h>
+#include <wx/textctrl.h>
+#include <wx/choice.h>
+#include <wx/checkbox.h>
 #include <wx/clipbrd.h>
 #include <wx/dcmemory.h>
 #include <wx/dnd.h>
@@ -31,6 +36,9 @@
 #include "gui/dialogs.h"
 #include "gui/doc_view.h"
 #include "gui/main_frame.h"
+#include "platform/tip_file.h"
+#include "platform/preferences_model.h"
+#include "gui/shell_dialogs.h"
 #include "gui/wx_platform.h"
 #include "platform/prompter.h"
 #include "platform/settings.h"
@@ -666,6 +674,196 @@ TEST_F(Gui, ALongEditShowsTheBusyCursorAndEscapeCancelsIt) {
     EXPECT_FALSE(App().Running());
 }
 
+// --- the main window's own dialogs ------------------------------------------------
+
+// Points the program's own files at a folder of the test's for a while.
+class ResourceDir {
+public:
+    explicit ResourceDir(const std::string& dir) { setenv("KORVI_RESOURCE_DIR", dir.c_str(), 1); }
+    ~ResourceDir() { unsetenv("KORVI_RESOURCE_DIR"); }
+};
+
+TEST_F(Gui, PreferencesRefuseEachValueOutOfRangeAndANewColourRepaintsTheOpenView) {
+    test::WriteWave(File("prefs.wav"), 1, 8000, std::vector<int16_t>(8000, 0));
+    KorviView& v = OpenSource(File("prefs.wav"));
+    const std::string ini = App().Settings().Path();
+    const auto before = Bytes(ini);
+    struct Bad {
+        platform::PreferencesField field;
+        const char* value;
+        const char* message;
+    };
+    const Bad bad[] = {
+        {platform::PreferencesField::DisplayLimit, "3001", "Please enter an integer between 0 and 3000."},
+        {platform::PreferencesField::PreviewBuffers, "1", "Please enter an integer between 2 and 50."},
+        {platform::PreferencesField::UndoLevels, "51", "Please enter an integer between 1 and 50."},
+        {platform::PreferencesField::Nudge, "0", "Please enter an integer between 1 and 65535."},
+        {platform::PreferencesField::Nudge, "many", "Please enter an integer."},
+        {platform::PreferencesField::TempPath, "", "The temporary file path cannot be blank."},
+    };
+    std::vector<std::string> shown;
+    SetDialogDriver([&](wxDialog& d) {
+        auto& dlg = static_cast<PreferencesDialog&>(d);
+        EXPECT_EQ("Preferences", d.GetTitle());
+        Screenshot("preferences.png");
+        for (const Bad& b : bad) {
+            wxTextCtrl* field = dlg.NumberField(b.field);
+            const wxString good = field->GetValue();
+            field->SetValue(b.value);
+            prompter().Clear();
+            EXPECT_FALSE(dlg.TryOk()) << b.value;
+            shown.push_back(prompter().Messages().empty() ? "" : prompter().Messages()[0].text);
+            field->SetValue(good);
+        }
+        return wxID_CANCEL;
+    });
+    Command(commands::kCmdPreferences);
+    ASSERT_EQ(std::size(bad), shown.size());
+    for (size_t i = 0; i < shown.size(); ++i) EXPECT_EQ(bad[i].message, shown[i]);
+    EXPECT_EQ(before, Bytes(ini));
+
+    // A new background colour: stored, and the open view repaints with it.
+    SetDialogDriver([&](wxDialog& d) {
+        auto& dlg = static_cast<PreferencesDialog&>(d);
+        dlg.SetColours(platform::Colour(200, 220, 255), platform::Colour(0, 200, 0));
+        dlg.NumberField(platform::PreferencesField::Nudge)->SetValue("400");
+        return dlg.TryOk() ? wxID_OK : wxID_CANCEL;
+    });
+    Command(commands::kCmdPreferences);
+    EXPECT_EQ(200, App().Settings().ReadInt("KORVI", "BkColorR", 0));
+    EXPECT_EQ(400, App().Settings().ReadInt("KORVI", "Nudge", 0));
+    EXPECT_EQ(400u, App().Options().nudge);
+    const wxBitmap& picture = v.Canvas()->Picture();
+    wxMemoryDC dc;
+    dc.SelectObjectAsSource(picture);
+    wxColour c;
+    const auto& f = v.Model().m_source.Frame();
+    dc.GetPixel(f.left + f.Width() / 2 + 3, f.top + f.Height() / 8, &c);
+    EXPECT_EQ(wxColour(0, 200, 0), c);  // the whole file is selected: the highlight
+    dc.SelectObject(wxNullBitmap);
+    // Back to the colours the other tests expect.
+    SetDialogDriver([&](wxDialog& d) {
+        auto& dlg = static_cast<PreferencesDialog&>(d);
+        dlg.SetColours(platform::Colour(255, 255, 192), platform::Colour(255, 255, 0));
+        return dlg.TryOk() ? wxID_OK : wxID_CANCEL;
+    });
+    Command(commands::kCmdPreferences);
+}
+
+TEST_F(Gui, TipOfTheDayStepsThroughTheTipsFileAndWraps) {
+    fs::create_directories(File("res"));
+    std::ofstream(File("res/Korvitips.txt")) << "; our tips\nFirst tip\n\tnot a tip\nSecond tip\n";
+    ResourceDir resources(File("res"));
+    std::vector<std::string> seen;
+    bool nextEnabled = false, shot = false;
+    SetDialogDriver([&](wxDialog& d) {
+        auto& tip = static_cast<TipDialog&>(d);
+        for (int i = 0; i < 3; ++i) {
+            seen.push_back(tip.Tips().Text());
+            if (!std::exchange(shot, true)) Screenshot("tip-of-the-day.png");
+            tip.NextTip();
+        }
+        nextEnabled = tip.Tips().NextEnabled();
+        return wxID_CANCEL;
+    });
+    Command(commands::kCmdTipOfTheDay);
+    EXPECT_EQ((std::vector<std::string>{"First tip", "Second tip", "First tip"}), seen);
+    EXPECT_TRUE(nextEnabled);
+    // The next opening goes on with the tip after the last one shown (the
+    // driver's last Next showed "Second tip").
+    seen.clear();
+    Command(commands::kCmdTipOfTheDay);
+    ASSERT_FALSE(seen.empty());
+    EXPECT_EQ("First tip", seen[0]);
+
+    // Without a tips file: the program's message as the tip, and no Next.
+    fs::remove(File("res/Korvitips.txt"));
+    seen.clear();
+    Command(commands::kCmdTipOfTheDay);
+    ASSERT_FALSE(seen.empty());
+    EXPECT_EQ(platform::kTipsMissingText, seen[0]);
+    EXPECT_FALSE(nextEnabled);
+}
+
+TEST_F(Gui, DeviceSelectionWelcomeSplashHelpAndDeleteFiles) {
+    // Audio I/O Selection lists the devices by name and keeps the choice.
+    std::vector<std::string> inputs;  // the first list: the input devices
+    SetDialogDriver([&](wxDialog& d) {
+        EXPECT_EQ("Audio I/O Selection", d.GetTitle());
+        for (wxWindow* w : d.GetChildren())
+            if (auto* choice = dynamic_cast<wxChoice*>(w); choice && inputs.empty())
+                for (unsigned i = 0; i < choice->GetCount(); ++i) inputs.emplace_back(choice->GetString(i).utf8_str());
+        Screenshot("device-selection.png");
+        return wxID_OK;
+    });
+    Command(commands::kCmdDeviceSelection);
+    EXPECT_EQ(std::vector<std::string>{"Virtual Input"}, inputs);
+    EXPECT_EQ(0, App().Settings().ReadInt("KORVI", "DevOut", -1));
+
+    // The welcome box's Open File opens a file and points to the filters;
+    // its check box is kept.
+    test::WriteWave(File("first.wav"), 1, 8000, test::Ramp(800));
+    SetDialogDriver([&](wxDialog& d) {
+        EXPECT_EQ("Welcome", d.GetTitle());
+        for (wxWindow* w : d.GetChildren())
+            if (auto* box = dynamic_cast<wxCheckBox*>(w)) box->SetValue(true);
+        return static_cast<int>(kWelcomeOpen) + 10000;
+    });
+    prompter().QueuePath(File("first.wav"));
+    App().ShowWelcome();
+    Pump(200);
+    ASSERT_NE(nullptr, Frame().ActiveView());
+    EXPECT_EQ(File("first.wav"), Frame().ActiveView()->Doc().Model().GetPathName());
+    ASSERT_FALSE(prompter().Messages().empty());
+    EXPECT_EQ("Restore", prompter().Messages().back().caption);
+    EXPECT_EQ(0, App().Settings().ReadInt("KORVI", "ShowWiz", 1));
+    SetDialogDriver(nullptr);
+
+    // The splash shows over the window and goes at the first click.
+    ShowSplash(&Frame());
+    Pump(300);
+    EXPECT_TRUE(SplashShowing());
+    Screenshot("splash.png");
+    wxUIActionSimulator sim;
+    sim.MouseMove(Frame().GetScreenRect().GetPosition() + Frame().GetSize() / 2);
+    Pump(50);
+    sim.MouseClick();
+    Pump(300);
+    EXPECT_FALSE(SplashShowing());
+
+    // The user guide opens at its contents; without it, a message.
+    Command(commands::kCmdHelpContents);
+    Pump(300);
+    ASSERT_NE(nullptr, App().Help());
+    ASSERT_NE(nullptr, App().Help()->Controller());
+    wxFrame* help = App().Help()->Controller()->GetFrame();
+    ASSERT_NE(nullptr, help);
+    EXPECT_TRUE(help->IsShown());
+    Screenshot("help.png");
+    help->Close(true);
+    Pump(100);
+    {
+        fs::create_directories(File("empty"));
+        ResourceDir nothing(File("empty"));
+        prompter().Clear();
+        HelpWindow window;
+        EXPECT_FALSE(window.ShowContents());
+        ASSERT_EQ(1u, prompter().Messages().size());
+        EXPECT_NE(std::string::npos, prompter().Messages()[0].text.find("user guide"));
+    }
+
+    // Delete Files: asks, then deletes; the file open in a window stays.
+    test::WriteWave(File("old.wav"), 1, 8000, test::Ramp(10));
+    prompter().Clear();
+    prompter().QueuePaths({File("old.wav")});
+    prompter().QueueAnswer(platform::Answer::Yes);
+    Command(commands::kCmdDeleteFiles);
+    EXPECT_FALSE(fs::exists(File("old.wav")));
+    prompter().QueuePaths({File("first.wav")});
+    Command(commands::kCmdDeleteFiles);
+    EXPECT_TRUE(fs::exists(File("first.wav")));
+}
+
 }  // namespace
 }  // namespace korvi::gui
 
@@ -696,12 +894,15 @@ int main(int argc, char** argv) {
     // as plain text: the settings class would start the toolkit's base before
     // the program does, and the program's own start-up would then not be the
     // one that ends it.
-    std::ofstream(session.root + "/config/korvi.ini") << "[korvipaths]\nTempPath=" << session.tempDir << "/\n";
+    // No welcome box or tip at start-up: they would wait for an answer.
+    std::ofstream(session.root + "/config/korvi.ini") << "[korvipaths]\nTempPath=" << session.tempDir
+                                                      << "/\n[KORVI]\nShowWiz=0\n[Tip]\nStartUp=1\n";
     audio::InstallAudio(&session.backend);
     gui::SetPromptOverride(&session.prompter);
 
-    int wxArgc = 1;
-    char* wxArgv[] = {argv[0], nullptr};
+    int wxArgc = 2;
+    char noSplash[] = "--no-splash";
+    char* wxArgv[] = {argv[0], noSplash, nullptr};
     if (!wxEntryStart(wxArgc, wxArgv)) {
         std::printf("the toolkit could not start on this display: skipped\n");
         return 77;

@@ -17,6 +17,7 @@
 #include "gui/command_ids.h"
 #include "gui/doc_view.h"
 #include "gui/main_frame.h"
+#include "gui/playlist_window.h"
 #include "gui/shell_dialogs.h"
 #include "gui/wx_platform.h"
 #include "platform/temp_name.h"
@@ -70,8 +71,9 @@ bool KorviApp::OnInit() {
         [this](const std::string& path) {
             if (frame_) frame_->AddRecentFile(path);
         },
-        [this](const std::vector<std::string>&) {
-            if (frame_) frame_->SetStatusText("The play list editor is not available yet");
+        [this](const std::vector<std::string>& pieces) {
+            // The chopped pieces start a new play list.
+            CallAfter([this, pieces] { PlaylistWindow::Open(frame_, pieces); });
         }});
     services_ = std::make_unique<engine::Services>(engine::Services{Loop(), Prompts(), *settings_});
     // Long edits pump the window between blocks and show the busy cursor.

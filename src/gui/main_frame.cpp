@@ -1,4 +1,5 @@
 #include "gui/main_frame.h"
+#include "gui/playlist_window.h"
 #include "gui/shell_dialogs.h"
 
 #include <wx/dnd.h>
@@ -265,6 +266,7 @@ bool CMainFrame::Dispatch(int id, KorviView* view) {
     case kCmdViewFileToolbar: ToggleBar(Toolbar::File); return true;
     case kCmdViewFilterToolbar: ToggleBar(Toolbar::Filter); return true;
     case kCmdViewPlayToolbar: ToggleBar(Toolbar::Play); return true;
+    case kCmdOpenPlaylist: PlaylistWindow::Open(this); return true;
     case kCmdPreferences: App().ShowPreferences(); return true;
     case kCmdDeviceSelection: App().ShowDeviceSelection(); return true;
     case kCmdDeleteFiles: App().DeleteFiles(); return true;

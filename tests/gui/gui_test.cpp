@@ -12,6 +12,8 @@
 #include <fstream>
 #include <utility>
 #include <wx/app.h>
+#include <wx/button.h>
+#include <wx/listbox.h>
 #include <wx/html/helpctrl.h>
 #include <wx/textctrl.h>
 #include <wx/choice.h>
@@ -38,6 +40,7 @@
 #include "gui/main_frame.h"
 #include "platform/tip_file.h"
 #include "platform/preferences_model.h"
+#include "gui/playlist_window.h"
 #include "gui/shell_dialogs.h"
 #include "gui/wx_platform.h"
 #include "platform/prompter.h"
@@ -862,6 +865,71 @@ TEST_F(Gui, DeviceSelectionWelcomeSplashHelpAndDeleteFiles) {
     prompter().QueuePaths({File("first.wav")});
     Command(commands::kCmdDeleteFiles);
     EXPECT_TRUE(fs::exists(File("first.wav")));
+}
+
+TEST_F(Gui, PlayListEditorAuditionsAndPlaysThroughItsFilesInOrderAndSavesTheList) {
+    std::vector<std::string> files;
+    for (int i = 0; i < 3; ++i) {
+        files.push_back(File("track" + std::to_string(i + 1) + ".wav"));
+        test::WriteWave(files.back(), 2, 8000, test::Noise(2000 * (i + 1), 20 + i));
+    }
+    prompter().QueuePath(File("side-a.wls"));
+    Command(commands::kCmdOpenPlaylist);
+    PlaylistWindow* w = PlaylistWindow::Current();
+    ASSERT_NE(nullptr, w);
+    prompter().QueuePaths(files);
+    auto click = [&](wxWindow* button) {
+        wxCommandEvent e(wxEVT_BUTTON, button->GetId());
+        e.SetEventObject(button);
+        button->GetEventHandler()->ProcessEvent(e);
+    };
+    // "Add Files" is the first button beside the list.
+    for (wxWindow* child : w->GetChildren())
+        if (auto* b = dynamic_cast<wxButton*>(child); b && b->GetLabel() == "Add Files") click(b);
+    ASSERT_EQ(3u, w->List()->GetCount());
+    EXPECT_EQ(files[2], std::string(w->List()->GetString(2).utf8_str()));
+    EXPECT_EQ("Audition", w->AuditionButton()->GetLabel());
+    EXPECT_EQ("Play List", w->PlayListButton()->GetLabel());
+
+    // Audition without a selection asks for one; with one it plays that file.
+    prompter().Clear();
+    click(w->AuditionButton());
+    ASSERT_EQ(1u, prompter().Messages().size());
+    EXPECT_EQ("Select a file to audition", prompter().Messages()[0].text);
+    const size_t before = gSession->backend.Outputs().size();
+    w->Editor().Select(1);
+    click(w->AuditionButton());
+    EXPECT_EQ("Stop", w->AuditionButton()->GetLabel());
+    for (int i = 0; i < 100 && engine::gAudioState != engine::kAudioStopped; ++i) Pump(20);
+    Pump(50);
+    EXPECT_EQ("Audition", w->AuditionButton()->GetLabel());
+
+    // Play List from the first file: each in turn, then the button says Play List again.
+    w->Editor().Select(0);
+    click(w->PlayListButton());
+    EXPECT_EQ("Stop List", w->PlayListButton()->GetLabel());
+    Screenshot("playlist.png");
+    for (int i = 0; i < 200 && w->Player().PlayIndex() >= 0; ++i) Pump(20);
+    EXPECT_EQ("Play List", w->PlayListButton()->GetLabel());
+    const auto outputs = gSession->backend.Outputs();
+    ASSERT_EQ(before + 4, outputs.size());
+    for (int i = 0; i < 3; ++i) {
+        const auto bytes = Bytes(files[static_cast<size_t>(i)]);
+        EXPECT_EQ(std::vector<uint8_t>(bytes.begin() + 44, bytes.end()), outputs[before + 1 + i]->Bytes()) << i;
+    }
+
+    // Save writes the list; Close then asks nothing.
+    EXPECT_TRUE(w->SaveList());
+    std::vector<document::PlaylistEntry> saved;
+    ASSERT_EQ(document::PlaylistRead::Ok, document::ReadPlaylistFile(File("side-a.wls"), saved));
+    ASSERT_EQ(3u, saved.size());
+    EXPECT_EQ(files[0], saved[0].path);
+    EXPECT_EQ(375, saved[2].ms);  // 3000 frames at 8 kHz
+    prompter().Clear();
+    EXPECT_TRUE(w->CloseList());
+    Pump(50);
+    EXPECT_TRUE(prompter().Questions().empty());
+    EXPECT_EQ(nullptr, PlaylistWindow::Current());
 }
 
 }  // namespace

@@ -97,6 +97,14 @@ void Screenshot(const std::string& name) {
 
 std::vector<uint8_t> Bytes(const std::string& path) { return test::ReadAll(path); }
 
+// PortAudio for the tests that go through the sound server: one for the
+// whole program, as in the program itself (closing it unloads the sound
+// server's plugins, and what they keep would be reported as leaked).
+audio::AudioBackend* RealAudio() {
+    static audio::AudioBackend* backend = audio::MakePortAudioBackend().release();
+    return backend;
+}
+
 class Gui : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -131,7 +139,10 @@ protected:
         const wxPoint b = canvas.ClientToScreen(wxPoint(x2, y2 < 0 ? y : y2));
         sim.MouseMove(a);
         Pump(50);
-        if (shift) sim.KeyDown(WXK_SHIFT);
+        if (shift) {
+            sim.KeyDown(WXK_SHIFT);
+            Pump(50);
+        }
         sim.MouseDown();
         Pump(50);
         for (int i = 1; i <= 5; ++i) {
@@ -272,11 +283,15 @@ TEST_F(Gui, MarkersDragDoubleClickAndZoomBoxWithTheMouse) {
     Pump(50);
 
     // A double click between the markers selects what lies between them.
+    // A machine loaded by sanitizers can stretch the two clicks past the
+    // toolkit's double-click time; a user would click again, and so do we.
     wxUIActionSimulator sim;
-    sim.MouseMove(v.Canvas()->ClientToScreen(wxPoint(pane.PixelOf(8000), y)));
-    Pump(50);
-    sim.MouseDblClick();
-    Pump(150);
+    for (int attempt = 0; attempt < 3 && pane.SelStart() != 4000; ++attempt) {
+        sim.MouseMove(v.Canvas()->ClientToScreen(wxPoint(pane.PixelOf(8000), y)));
+        Pump(100);
+        sim.MouseDblClick();
+        Pump(300);
+    }
     EXPECT_EQ(4000u, pane.SelStart());
     EXPECT_EQ(12000u, pane.SelEnd());
 
@@ -430,8 +445,7 @@ TEST_F(Gui, PlayPlaysTheSelectionOfTheActiveFile) {
 TEST_F(Gui, SpacePlaysThroughTheRealSoundDeviceAndThePlayLineFollows) {
     KORVI_REQUIRE_SOUND_SERVER();
     test::SoundServerLock lock;
-    std::unique_ptr<audio::AudioBackend> real = audio::MakePortAudioBackend();
-    audio::InstallAudio(real.get());
+    audio::InstallAudio(RealAudio());
     struct Restore {
         ~Restore() {
             audio::StopOutput();
@@ -991,8 +1005,7 @@ TEST_F(Gui, RecordFileRecordsReRecordsAppendingSavesAndOpensTheTake) {
 TEST_F(Gui, RecordFileTakesWhatPlaysIntoTheSoundServer) {
     KORVI_REQUIRE_SOUND_SERVER();
     test::SoundServerLock lock;
-    std::unique_ptr<audio::AudioBackend> real = audio::MakePortAudioBackend();
-    audio::InstallAudio(real.get());
+    audio::InstallAudio(RealAudio());
     struct Restore {
         ~Restore() {
             audio::StopRecording();

@@ -1,6 +1,7 @@
 #include "operations/operation_table.h"
 
 #include <climits>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 
@@ -133,14 +134,35 @@ const OperationValue kUnusedFrequency{"second frequency", "Hz", 5, 20000, 2000,
                                       "kept in the record; this filter has one frequency"};
 const OperationValue kUnusedCount{"second count", "", 1, 200, 200, "kept in the record; this filter has one count"};
 
+// A band slider sets the gain at its centre frequency to 1 + weight, the weight
+// running from -0.8 at the bottom (position 100) through 0 at 50 to 2.0 at the
+// top (position 0): in decibels, -14.0 .. +9.5.
+double BandPositionToDb(int position) {
+    const double b = (50 - position) * 0.02;
+    const double weight = b > 0 ? 2 * b : 0.8 * b;
+    return 20 * std::log10(1 + weight);
+}
+double BandDbToPosition(double db) {
+    const double weight = std::pow(10.0, db / 20) - 1;
+    const double b = weight > 0 ? weight / 2 : weight / 0.8;
+    return 50 - b / 0.02;
+}
+// The gain slider: 10^((50 - p) x 0.01), that is 0.2 dB per position.
+double GainPositionToDb(int position) { return (50 - position) * 0.2; }
+double GainDbToPosition(double db) { return 50 - db * 5; }
+
 std::vector<OperationValue> GraphicEqValues() {
     static const char* const kBandNames[] = {"31 Hz", "62 Hz", "125 Hz", "250 Hz", "500 Hz",
                                              "1 kHz", "2 kHz", "4 kHz",  "8 kHz",  "16 kHz"};
     std::vector<OperationValue> values;
     for (const char* band : kBandNames)
-        values.push_back(
-            {band, "position", 0, 100, 50, "band slider: 0 = top (boost), 50 = flat, 100 = bottom (cut)"});
-    values.push_back({"gain", "position", 0, 100, 50, "output gain slider: 0 = +10 dB, 50 = 0 dB, 100 = -10 dB"});
+        values.push_back({band, "position", 0, 100, 50,
+                          "gain at the band's centre; stored as the slider position (0 = top, 50 = flat, 100 = "
+                          "bottom)",
+                          "dB", 1, BandPositionToDb, BandDbToPosition});
+    values.push_back({"gain", "position", 0, 100, 50,
+                      "output gain; stored as the slider position (0 = +10 dB, 50 = 0 dB, 100 = -10 dB)", "dB", 1,
+                      GainPositionToDb, GainDbToPosition});
     return values;
 }
 
@@ -162,7 +184,7 @@ std::vector<Operation> BuildTable() {
          .extraOptions = {"band-amp", "band-octaves", "band-freq"},
          .extraHelp = "--band-amp A1,...,A10 (linear), --band-octaves W1,...,W10, --band-freq F1,...,F10 (Hz):\n"
                       "ten comma-separated numbers each, over the band data of the preset or the defaults",
-         .values = {{"gain", "0.1 dB", -200, 200, 0, "output gain"},
+         .values = {{"gain", "0.1 dB", -200, 200, 0, "output gain", "dB", 10},
                     {"selected band", "", -1, 9, 0, "the band the controls show (-1: none)"},
                     {"reserved", "", 0, 0, 0, "always 0"},
                     {"filters", "", 1, 10, 10, "number of bands in use"}}},
@@ -171,15 +193,15 @@ std::vector<Operation> BuildTable() {
          .kernel = TypedKernel<effects::DynamicsModel, effects::DynamicsKernel>,
          .summary = "compressor with de-esser and expander/gate",
          .makeModel = Make<effects::DynamicsModel>,
-         .values = {{"threshold", "0.1 dB", -500, 0, -100, "compressor threshold"},
-                    {"release", "0.01 s", 5, 400, 300, "compressor release time"},
-                    {"ratio", "0.1", 10, 300, 30, "compression ratio (30 = 3.0:1)"},
-                    {"attack", "0.1 ms", 1, 2000, 10, "compressor attack time"},
-                    {"output level", "0.1 dB", -200, 200, 0, "gain after the compressor"},
+         .values = {{"threshold", "0.1 dB", -500, 0, -100, "compressor threshold", "dB", 10},
+                    {"release", "0.01 s", 5, 400, 300, "compressor release time", "s", 100},
+                    {"ratio", "0.1", 10, 300, 30, "compression ratio (stored 30 = 3.0:1)", ":1", 10},
+                    {"attack", "0.1 ms", 1, 2000, 10, "compressor attack time", "ms", 10},
+                    {"output level", "0.1 dB", -200, 200, 0, "gain after the compressor", "dB", 10},
                     {"reserved", "", INT_MIN, INT_MAX, 0, "kept as stored; not used"},
                     {"de-esser", "", 0, 1, 0, "1: the de-esser is on"},
-                    {"gate threshold", "0.1 dB", -500, 0, -20, "expander/gate threshold"},
-                    {"gate ratio", "0.1", 10, 300, 30, "expansion ratio"},
+                    {"gate threshold", "0.1 dB", -500, 0, -20, "expander/gate threshold", "dB", 10},
+                    {"gate ratio", "0.1", 10, 300, 30, "expansion ratio", ":1", 10},
                     {"expander/gate", "", 0, 1, 0, "1: the expander/gate is on"}}},
         {.name = "reverb",
          .type = kOpReverb,
@@ -187,7 +209,7 @@ std::vector<Operation> BuildTable() {
          .summary = "room reverberation",
          .makeModel = Make<effects::ReverbModel>,
          .values = {{"output mix", "%", 0, 100, 50, "share of reverberated (wet) signal"},
-                    {"decay", "0.01", 1, 99, 55, "all-pass gain: how long the reverberation lasts"},
+                    {"decay", "0.01", 1, 99, 55, "all-pass gain: how long the reverberation lasts", "", 100},
                     {"room size", "", 0, 3, 0, "0 small, 1 medium, 2 large, 3 very large"},
                     {"tone", "", 0, 2, 0, "0 bright, 1 warm, 2 dark"},
                     {"early level", "", 1, 100, 50, "early-reflection level"}}},
@@ -211,21 +233,21 @@ std::vector<Operation> BuildTable() {
          .makeModel = Make<effects::ChangeSpeedModel>,
          .changesLength = true,
          .afterRun = ChangeSpeedAfterRun,
-         .values = {{"starting", "0.01 %", -5000, 10000, 0, "speed change at the start of the range"},
-                    {"ending", "0.01 %", -5000, 10000, 0, "speed change at the end of the range"},
+         .values = {{"starting", "0.01 %", -5000, 10000, 0, "speed change at the start of the range", "%", 100},
+                    {"ending", "0.01 %", -5000, 10000, 0, "speed change at the end of the range", "%", 100},
                     {"shape", "", 0, 1, 0, "0 straight line, 1 curved"},
                     {"point 2 x", "", 0, 1000, 250, "first inner point of the editor, across the range"},
-                    {"point 2 speed", "0.01 %", -5000, 10000, 0, "first inner point, held to the pitch range"},
+                    {"point 2 speed", "0.01 %", -5000, 10000, 0, "first inner point, held to the pitch range", "%", 100},
                     {"point 3 x", "", 0, 1000, 750, "second inner point of the editor, across the range"},
-                    {"point 3 speed", "0.01 %", -5000, 10000, 0, "second inner point, held to the pitch range"},
+                    {"point 3 speed", "0.01 %", -5000, 10000, 0, "second inner point, held to the pitch range", "%", 100},
                     {"pitch range", "", 0, 2, 2, "editor range: 0 +/-1 %, 1 +/-10 %, 2 +100 %/-50 %"}}},
         {.name = "convert",
          .type = kOpConvert,
          .kernel = restoration::ConversionKernel,
          .summary = "mono/stereo conversions with a gain per channel",
          .makeModel = Make<restoration::ConversionModel>,
-         .values = {{"left gain", "0.1 dB", -960, 100, 0, "gain of the left (or mono) channel"},
-                    {"right gain", "0.1 dB", -960, 100, 0, "gain of the right channel"},
+         .values = {{"left gain", "0.1 dB", -960, 100, 0, "gain of the left (or mono) channel", "dB", 10},
+                    {"right gain", "0.1 dB", -960, 100, 0, "gain of the right channel", "dB", 10},
                     {"conversion", "", 0, 9, 2,
                      "2 mono (L+R), 4 mono (left only), 5 mono (right only), 6 mono (L-R), 3 stereo, "
                      "9 stereo (reverse), 8 L=L+R R=L-R, 0 mono, 1 mono to stereo"}}},
@@ -254,7 +276,7 @@ std::vector<Operation> BuildTable() {
          .summary = "notch filter",
          .makeModel = MakeFilter<kOpNotch>,
          .values = FilterValues({"center frequency", "Hz", 5, 19000, 1000, "frequency removed"},
-                                {"bandwidth", "0.01 octave", 1, 200, 200, "width of the notch"}, false)},
+                                {"bandwidth", "0.01 octave", 1, 200, 200, "width of the notch", "octave", 100}, false)},
         {.name = "averaging",
          .type = kOpAveraging,
          .kernel = restoration::AveragingKernel,
@@ -292,7 +314,7 @@ std::vector<Operation> BuildTable() {
          .loadModel = MarkSilenceFromSettings,
          .afterRun = PrintMarkers,
          .values = {{"threshold", "dB", -100, 0, -40, "level below which the signal counts as quiet"},
-                    {"minimum interval", "0.1 s", 1, 100, 30, "shortest quiet passage marked"}}},
+                    {"minimum interval", "0.1 s", 1, 100, 30, "shortest quiet passage marked", "s", 10}}},
         // Copies the range unchanged: for measuring the engine itself.
         {.name = "passthrough",
          .type = kOpPassthrough,

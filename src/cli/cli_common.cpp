@@ -129,6 +129,13 @@ bool CheckInputWave(platform::Prompter& prompter, const std::string& path) {
     return false;
 }
 
+bool SayInputReason(const std::string& path) {
+    const wavefile::WaveOpenReason why = wavefile::ExplainWaveFile(path);
+    if (why.code == 0) return false;
+    Say(path + ": " + why.reason);
+    return true;
+}
+
 bool CheckOutputPath(platform::Prompter& prompter, const std::string& path, const std::string& programMessage,
                      const std::string& caption) {
     std::string reason;
@@ -168,6 +175,14 @@ bool SayWriteReason(const std::string& path, int savedErrno) {
     if (!IsWriteErrno(savedErrno)) return false;
     Say(path + ": " + std::strerror(savedErrno));
     return true;
+}
+
+void WatchingPrompter::Message(const std::string& text, const std::string& caption, platform::Icon icon) {
+    // The texts of the wave layer's write failures, as its tables hold them.
+    for (const char* start : {"Error writing to the file", "Error writing to the wave file",
+                              "ERROR: Cannot write to the specified wave file", "Cannot write output WAVE file"})
+        if (text.rfind(start, 0) == 0) sawWrite_ = true;
+    inner_.Message(text, caption, icon);
 }
 
 std::string SoundServerAdvice() {

@@ -5,9 +5,7 @@
 #include <cstdint>
 #include <string>
 
-namespace korvi::platform {
-class Prompter;
-}
+#include "platform/prompter.h"
 
 namespace korvi::cli {
 
@@ -49,6 +47,8 @@ std::string DescribePosition(uint64_t bytes, int channels, uint32_t rate);
 // message for it followed by a line naming the file and the reason, and
 // returns false.
 bool CheckInputWave(platform::Prompter& prompter, const std::string& path);
+// The line naming the file and why it is no wave file, when there is a reason.
+bool SayInputReason(const std::string& path);
 // Where an output file is to be written: a directory, a missing folder or one
 // without write permission is reported the same way (programMessage first,
 // with caption) and false returned.
@@ -58,6 +58,33 @@ bool CheckOutputPath(platform::Prompter& prompter, const std::string& path, cons
 // belongs to writing. True when it named one.
 bool SayWriteReason(const std::string& path, int savedErrno);
 bool IsWriteErrno(int error);
+
+// Passes everything to the command line's prompter and notes whether one of
+// the program's own write-failure messages went by: how a command tells a
+// failed write from its other failures once the layers below have cleaned up.
+class WatchingPrompter final : public platform::Prompter {
+public:
+    explicit WatchingPrompter(platform::Prompter& inner) : inner_(inner) {}
+    bool SawWriteFailure() const { return sawWrite_; }
+    void Message(const std::string& text, const std::string& caption, platform::Icon icon) override;
+    platform::Answer Ask(const std::string& text, const std::string& caption, platform::Buttons buttons,
+                         platform::Icon icon) override {
+        return inner_.Ask(text, caption, buttons, icon);
+    }
+    std::optional<std::string> AskOpenPath(const std::string& t, const std::string& w, const std::string& p) override {
+        return inner_.AskOpenPath(t, w, p);
+    }
+    std::optional<std::string> AskSavePath(const std::string& t, const std::string& w, const std::string& p) override {
+        return inner_.AskSavePath(t, w, p);
+    }
+    std::optional<std::string> AskText(const std::string& p, const std::string& c, const std::string& i) override {
+        return inner_.AskText(p, c, i);
+    }
+
+private:
+    platform::Prompter& inner_;
+    bool sawWrite_ = false;
+};
 
 // When no sound device answers: which sound server was looked for, where, and
 // how to start one.

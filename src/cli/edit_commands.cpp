@@ -96,12 +96,12 @@ bool ResolveRange(platform::Prompter& prompter, const std::string& file, uint32_
 
 // Exit status 0 only for an edit that was carried out; a failed write says
 // the system's reason when it still knows it.
-int Done(edits::EditResult rc, const std::string& written = {}) {
+int Done(edits::EditResult rc, const WatchingPrompter& prompter, const std::string& written) {
     const int error = errno;
     if (rc == edits::kEditOk) return kExitOk;
     if (rc == edits::kEditCancelled) return kExitCancelled;
-    if (!written.empty() && SayWriteReason(written, error)) return kExitOutput;
-    return IsWriteErrno(error) ? kExitOutput : kExitFailed;
+    if (SayWriteReason(written, error)) return kExitOutput;
+    return prompter.SawWriteFailure() ? kExitOutput : kExitFailed;
 }
 
 // A position in FILE's own format (bytes when the file cannot be read: the
@@ -120,7 +120,7 @@ bool Position(const std::string& file, const std::string& text, uint32_t& out) {
     return true;
 }
 
-int Normalize(platform::Prompter& prompter, const std::string& file, uint32_t start, uint32_t end) {
+int Normalize(WatchingPrompter& prompter, const std::string& file, uint32_t start, uint32_t end) {
     if (!ResolveRange(prompter, file, start, end)) return kExitFailed;
     const std::string peakPath = wavefile::PeakFilePath(file);
     int peak = 0;
@@ -142,7 +142,7 @@ int Normalize(platform::Prompter& prompter, const std::string& file, uint32_t st
                      commands::kAppCaption, platform::Buttons::YesNo, platform::Icon::Question) != platform::Answer::Yes)
         return kExitCancelled;
     if (!Quiet()) std::fprintf(stderr, "peak=%d factor=%.6f\n", peak, factor);
-    return Done(edits::WaveGainRange(prompter, file, start, end, factor, factor, edits::kGainLinear, 0, 0), file);
+    return Done(edits::WaveGainRange(prompter, file, start, end, factor, factor, edits::kGainLinear, 0, 0), prompter, file);
 }
 
 int Chop(platform::Prompter& prompter, const std::string& file, const std::vector<uint32_t>& positions) {
@@ -205,7 +205,8 @@ int CmdEdit(int argc, char** argv) {
         }
         return Chop(prompter, a[1], positions);
     }
-    platform::CliPrompter prompter(policy);
+    platform::CliPrompter cli(policy);
+    WatchingPrompter prompter(cli);
     // Every file an edit reads is looked at first, so a missing or foreign
     // file is named with its reason before anything is changed.
     auto inputs = [&](std::initializer_list<size_t> at) {
@@ -223,7 +224,7 @@ int CmdEdit(int argc, char** argv) {
         if (!inputs({1})) return kExitInput;
         if (!pos(1, 2, u1) || !pos(1, 3, u2)) return usage();
         if (!ResolveRange(prompter, a[1], u1, u2)) return kExitFailed;
-        return Done(edits::WaveCutRange(prompter, a[1], u1, u2), a[1]);
+        return Done(edits::WaveCutRange(prompter, a[1], u1, u2), prompter, a[1]);
     }
     if (cmd == "copy") {
         if (n != 4) return usage();
@@ -231,20 +232,20 @@ int CmdEdit(int argc, char** argv) {
         if (!pos(1, 2, u1) || !pos(1, 3, u2)) return usage();
         if (!output(a[4])) return kExitOutput;
         if (!ResolveRange(prompter, a[1], u1, u2)) return kExitFailed;
-        return Done(edits::WaveCopyRange(prompter, a[1], a[4], u1, u2, 0, 0), a[4]);
+        return Done(edits::WaveCopyRange(prompter, a[1], a[4], u1, u2, 0, 0), prompter, a[4]);
     }
     if (cmd == "insert") {
         if (n != 3) return usage();
         if (!inputs({1, 3})) return kExitInput;
         if (!pos(1, 2, u1)) return usage();
-        return Done(edits::WaveInsertFile(prompter, a[1], u1, a[3]), a[1]);
+        return Done(edits::WaveInsertFile(prompter, a[1], u1, a[3]), prompter, a[1]);
     }
     if (cmd == "mix") {
         int sp = 0, dp = 0;
         if (n != 5 || !ParseInt(a[4], sp) || !ParseInt(a[5], dp)) return usage();
         if (!inputs({1, 2})) return kExitInput;
         if (!pos(2, 3, u1)) return usage();
-        return Done(edits::WaveMixInto(prompter, a[1], a[2], 0, 0, u1, 0, sp, dp), a[2]);
+        return Done(edits::WaveMixInto(prompter, a[1], a[2], 0, 0, u1, 0, sp, dp), prompter, a[2]);
     }
     if (cmd == "reverse") {
         if (n != 4 && n != 5) return usage();
@@ -254,7 +255,7 @@ int CmdEdit(int argc, char** argv) {
         if (n == 5 && !Position(platform::FileExists(a[4]) ? a[4] : a[1], a[5], u3)) return usage();
         if (!output(a[4])) return kExitOutput;
         if (!ResolveRange(prompter, a[1], u1, u2)) return kExitFailed;
-        return Done(edits::WaveReverseCopy(prompter, a[1], a[4], u1, u2, u3), a[4]);
+        return Done(edits::WaveReverseCopy(prompter, a[1], a[4], u1, u2, u3), prompter, a[4]);
     }
     if (cmd == "gain") {
         double l1 = 0, l2 = 0, c1 = 0, c2 = 0;
@@ -269,7 +270,7 @@ int CmdEdit(int argc, char** argv) {
         if (!inputs({1})) return kExitInput;
         if (!pos(1, 2, u1) || !pos(1, 3, u2)) return usage();
         if (!ResolveRange(prompter, a[1], u1, u2)) return kExitFailed;
-        return Done(edits::WaveGainRange(prompter, a[1], u1, u2, l1, l2, type, c1, c2), a[1]);
+        return Done(edits::WaveGainRange(prompter, a[1], u1, u2, l1, l2, type, c1, c2), prompter, a[1]);
     }
     if (cmd == "interpolate") {
         if (n != 3) return usage();
@@ -281,7 +282,7 @@ int CmdEdit(int argc, char** argv) {
                              "Interpolate", platform::Icon::Warning);
             return kExitFailed;
         }
-        return Done(edits::WaveInterpolateGap(prompter, a[1], u1, u2, 5), a[1]);
+        return Done(edits::WaveInterpolateGap(prompter, a[1], u1, u2, 5), prompter, a[1]);
     }
     if (cmd == "normalize") {
         if (n != 1 && n != 3) return usage();
@@ -323,10 +324,12 @@ int CmdPlaylist(int argc, char** argv) {
         document::PlaylistEditor ed(prompter);
         ed.SetListPath(a[1]);
         std::vector<std::string> files(a.begin() + 2, a.end());
-        for (const auto& f : files)
-            if (!CheckInputWave(prompter, f)) return kExitInput;
         ed.AddFiles(files);
-        if (ed.Entries().size() != files.size()) return kExitInput;
+        if (ed.Entries().size() != files.size()) {
+            // The editor has said which file it refused; here is why.
+            for (const auto& f : files) (void)SayInputReason(f);
+            return kExitInput;
+        }
         if (!ed.Save()) return kExitOutput;
         std::printf("Total Playing Time: %s\n", ed.TotalTimeLabel().c_str());
         return kExitOk;

@@ -331,12 +331,12 @@ int CmdApply(int argc, char** argv) {
         cli::Say(watch.Interrupted() ? "interrupted" : "cancelled; nothing more was written");
         return cli::kExitCancelled;
     }
+    if (result == engine::kRunWriteFailed && !request.destination.empty())
+        (void)cli::SayWriteReason(request.destination, savedErrno);
     cli::Note("result=" + std::to_string(result));
     switch (result) {
     case engine::kRunSourceFailed: return cli::kExitInput;
-    case engine::kRunWriteFailed:
-        if (!request.destination.empty()) (void)cli::SayWriteReason(request.destination, savedErrno);
-        return cli::kExitOutput;
+    case engine::kRunWriteFailed: return cli::kExitOutput;
     case engine::kRunNoMemory:
     case engine::kRunNoBuffer: return cli::kExitMemory;
     default: return cli::kExitFailed;

@@ -130,9 +130,10 @@ std::vector<OperationValue> FilterValues(OperationValue first, OperationValue se
                         : "kept in the record; this filter has no slope"}};
 }
 
-const OperationValue kUnusedFrequency{"second frequency", "Hz", 5, 20000, 2000,
+// Unused entries are stored as 0 by the dialogs that do not use them.
+const OperationValue kUnusedFrequency{"second frequency", "Hz", 0, 20000, 2000,
                                       "kept in the record; this filter has one frequency"};
-const OperationValue kUnusedCount{"second count", "", 1, 200, 200, "kept in the record; this filter has one count"};
+const OperationValue kUnusedCount{"second count", "", 0, 200, 200, "kept in the record; this filter has one count"};
 
 // A band slider sets the gain at its centre frequency to 1 + weight, the weight
 // running from -0.8 at the bottom (position 100) through 0 at 50 to 2.0 at the

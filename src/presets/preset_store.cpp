@@ -1,6 +1,7 @@
 #include "presets/preset_store.h"
 
 #include <cstdio>
+#include <filesystem>
 
 #include "platform/prompter.h"
 #include "presets/factory_presets.h"
@@ -15,8 +16,12 @@ std::string& FilePathSetting() {
 }  // namespace
 
 std::string PresetsFilePath() {
-    if (FilePathSetting().empty()) return platform::ConfigDirectory() + "/KorviPresets.INI";
-    return FilePathSetting();
+    if (!FilePathSetting().empty()) return FilePathSetting();
+    // The settings layer takes a relative file name as one in the home
+    // directory: a relative settings folder ("KORVI_CONFIG_DIR=.") means here.
+    std::error_code ec;
+    const auto full = std::filesystem::absolute(platform::ConfigDirectory() + "/KorviPresets.INI", ec);
+    return ec ? platform::ConfigDirectory() + "/KorviPresets.INI" : full.lexically_normal().string();
 }
 
 void SetPresetsFilePath(const std::string& path) { FilePathSetting() = path; }

@@ -193,3 +193,27 @@ TEST_F(Messages, PresetsFromTheCommandLine) {
 
 }  // namespace
 }  // namespace korvi
+
+namespace korvi {
+namespace {
+
+// The sound system's own lines about every device it tries stay out of the
+// output; when no server answers, the message says which one was looked for.
+TEST(AudioProbing, IsQuietAndANoServerAnswerSaysWhatToStart) {
+    test::TempDir dir;
+    std::string out;
+    const std::string env = "cd " + test::ShellQuote(dir.Path()) +
+                            " && KORVI_CONFIG_DIR=. PULSE_SERVER=unix:" + dir.Path() + "/no-server ";
+    const int rc = test::RunCommand(env + test::BatchPath() + " devices 2>&1 </dev/null", &out);
+    EXPECT_EQ(out.find("ALSA lib"), std::string::npos) << out;
+    EXPECT_EQ(out.find("jack"), std::string::npos) << out;
+    if (rc == 0) GTEST_SKIP() << "a sound device answers without a server here";
+    EXPECT_EQ(rc, 6) << out;
+    EXPECT_NE(out.find("korvi-batch: no sound device answered. korvi-batch looked for PulseAudio (or PipeWire's pulse "
+                       "server) at PULSE_SERVER=unix:" + dir.Path() + "/no-server. Start one with 'pulseaudio --start'"),
+              std::string::npos)
+        << out;
+}
+
+}  // namespace
+}  // namespace korvi

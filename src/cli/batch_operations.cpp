@@ -123,15 +123,23 @@ bool PrepareOperation(const engine::Operation& operation, const ApplyOptions& op
     return true;
 }
 
-bool BuildRecord(const engine::Operation& operation, const ApplyOptions& options, presets::PresetValues& record,
-                 platform::Prompter& prompter) {
+std::shared_ptr<engine::SettingsModel> BuildModel(const engine::Operation& operation, const ApplyOptions& options,
+                                                  platform::Prompter& prompter) {
     if (!operation.makeModel) {
         prompter.Message(std::string(operation.name) + " has no settings", "korvi-batch", platform::Icon::Error);
-        return false;
+        return nullptr;
     }
-    if (!CheckOptions(operation, options, prompter)) return false;
-    auto model = operation.makeModel();
-    if (!LoadModel(operation, options, *model, prompter)) return false;
+    if (!CheckOptions(operation, options, prompter)) return nullptr;
+    std::shared_ptr<engine::SettingsModel> model = operation.makeModel();
+    if (!LoadModel(operation, options, *model, prompter)) return nullptr;
+    if (operation.applyExtra && !operation.applyExtra(*model, options, prompter)) return nullptr;
+    return model;
+}
+
+bool BuildRecord(const engine::Operation& operation, const ApplyOptions& options, presets::PresetValues& record,
+                 platform::Prompter& prompter) {
+    const auto model = BuildModel(operation, options, prompter);
+    if (!model) return false;
     record = model->Record();
     return true;
 }

@@ -59,6 +59,10 @@ bool PrepareOperation(const engine::Operation& operation, const ApplyOptions& op
 // "Default", then --values or --preset, then --set. False with a message.
 bool BuildRecord(const engine::Operation& operation, const ApplyOptions& options, presets::PresetValues& record,
                  platform::Prompter& prompter);
+// The same, as the model itself (with the operation's own options applied);
+// null with a message when the options cannot be applied.
+std::shared_ptr<engine::SettingsModel> BuildModel(const engine::Operation& operation, const ApplyOptions& options,
+                                                  platform::Prompter& prompter);
 
 // The operation's values in the user's units, ranges, opening values and options.
 void PrintOperationHelp(const engine::Operation& operation, std::FILE* out);

@@ -142,7 +142,8 @@ int Normalize(WatchingPrompter& prompter, const std::string& file, uint32_t star
                      commands::kAppCaption, platform::Buttons::YesNo, platform::Icon::Question) != platform::Answer::Yes)
         return kExitCancelled;
     if (!Quiet()) std::fprintf(stderr, "peak=%d factor=%.6f\n", peak, factor);
-    return Done(edits::WaveGainRange(prompter, file, start, end, factor, factor, edits::kGainLinear, 0, 0), prompter, file);
+    return Done(edits::WaveGainRange(prompter, file, start, end, factor, factor, edits::kGainLinear, 0, 0), prompter,
+                file);
 }
 
 int Chop(platform::Prompter& prompter, const std::string& file, const std::vector<uint32_t>& positions) {

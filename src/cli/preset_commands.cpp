@@ -7,6 +7,7 @@
 
 #include "cli/batch_operations.h"
 #include "cli/cli_common.h"
+#include "effects/paragraphic_eq.h"
 #include "operations/operation_table.h"
 #include "platform/prompter.h"
 #include "platform/settings.h"
@@ -22,6 +23,7 @@ const char* const kUsage =
     "       korvi-batch presets show OPERATION NAME\n"
     "       korvi-batch presets save OPERATION NAME [--set NAME=VALUE ...] [--values v1,...] [--preset OTHER] "
     "[--yes | --no]\n"
+    "         (paragraphic-eq also takes --band-amp, --band-octaves and --band-freq)\n"
     "       korvi-batch presets delete OPERATION NAME [--yes | --no]\n"
     "  (--presets-file PATH for another presets file than the one the desktop program uses)\n";
 
@@ -99,6 +101,26 @@ int List(const std::vector<const engine::Operation*>& ops, const std::string& fi
     return kExitOk;
 }
 
+// The paragraphic equalizer keeps its bands beside the record, under the same
+// name: shown as the options that set them.
+void PrintBands(const effects::ParagraphicEqModel& model, std::FILE* out) {
+    const struct {
+        const char* option;
+        double effects::ParagraphicEqModel::Band::*field;
+    } lists[] = {{"band-amp", &effects::ParagraphicEqModel::Band::amplitude},
+                 {"band-octaves", &effects::ParagraphicEqModel::Band::bandwidth},
+                 {"band-freq", &effects::ParagraphicEqModel::Band::frequency}};
+    for (const auto& list : lists) {
+        std::string text;
+        for (int i = 0; i < effects::ParagraphicEqModel::kBands; ++i) {
+            char item[32];
+            std::snprintf(item, sizeof item, "%s%g", i ? "," : "", model.GetBand(i).*list.field);
+            text += item;
+        }
+        std::fprintf(out, "%s=%s\n", list.option, text.c_str());
+    }
+}
+
 }  // namespace
 
 int CmdPresets(int argc, char** argv) {
@@ -143,7 +165,11 @@ int CmdPresets(int argc, char** argv) {
                 options.presetsFile = ec ? text : full.string();
             }
         } else if (a.rfind("--", 0) == 0) {
-            return Usage("unknown option '" + a + "' for presets");
+            // An operation's own options (the paragraphic equalizer's bands) go
+            // with save; which operation is checked once it is known.
+            const char* v = value();
+            if (!v) return Usage("unknown option '" + a + "' for presets");
+            options.extra[a.substr(2)] = v;
         } else {
             words.push_back(a);
         }
@@ -176,6 +202,14 @@ int CmdPresets(int argc, char** argv) {
     presets::PresetList list;
     FillList(*op, store, list);
 
+    for (const auto& [name, value] : options.extra) {
+        bool known = what == "save";
+        if (known) {
+            known = false;
+            for (const auto& o : op->extraOptions) known |= o == name;
+        }
+        if (!known) return Usage("unknown option '--" + name + "' for presets " + what + " " + op->name);
+    }
     if (what == "show") {
         if (options.values || options.preset || !options.sets.empty()) return Usage("presets show takes no settings");
         const int at = list.Find(name);
@@ -187,14 +221,24 @@ int CmdPresets(int argc, char** argv) {
             return kExitFailed;
         }
         PrintRecord(*op, record, stdout);
+        auto model = op->makeModel();
+        if (auto* bands = dynamic_cast<effects::ParagraphicEqModel*>(model.get())) {
+            if (!bands->LoadBandSections(store.File(), store.Section(), name, prompter)) return kExitFailed;
+            PrintBands(*bands, stdout);
+        }
         return kExitOk;
     }
     if (what == "save") {
-        presets::PresetValues record{};
-        if (!BuildRecord(*op, options, record, prompter)) return kExitUsage;
+        const auto model = BuildModel(*op, options, prompter);
+        if (!model) return kExitUsage;
         const int at = list.Find(name);
         if (at >= 0) list.Select(at);
-        if (store.SavePreset(list, record) != 0) return prompter.Declined() ? kExitCancelled : kExitFailed;
+        if (store.SavePreset(list, model->Record()) != 0) return prompter.Declined() ? kExitCancelled : kExitFailed;
+        if (auto* bands = dynamic_cast<effects::ParagraphicEqModel*>(model.get());
+            bands && !bands->SaveBandSections(store.File(), store.Section(), name)) {
+            store.ReportWriteFailure();
+            return kExitOutput;
+        }
         Note("saved " + std::string(op->name) + " preset '" + name + "' in " + store.File());
         return kExitOk;
     }
@@ -207,7 +251,11 @@ int CmdPresets(int argc, char** argv) {
         prompter.Message("The Preset " + name + " was not found", "Delete Setting", platform::Icon::Warning);
         return kExitFailed;
     }
-    if (!store.DeletePreset(list)) return prompter.Declined() ? kExitCancelled : kExitFailed;
+    // The paragraphic equalizer empties the bands it kept under the name, as its dialog does.
+    auto model = op->makeModel();
+    auto* bands = dynamic_cast<effects::ParagraphicEqModel*>(model.get());
+    const bool deleted = bands ? bands->DeletePreset(store, list, prompter) : store.DeletePreset(list);
+    if (!deleted) return prompter.Declined() ? kExitCancelled : kExitFailed;
     return kExitOk;
 }
 

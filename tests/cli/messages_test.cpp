@@ -187,6 +187,16 @@ TEST_F(Messages, PresetsFromTheCommandLine) {
     EXPECT_NE(out.find("Delete Setting: The preset Gentle vocal comes with Korvi and cannot be deleted."),
               std::string::npos)
         << out;
+    // The paragraphic equalizer's bands go with its record, as in its dialog.
+    ASSERT_EQ(Run("presets save paragraphic-eq Low --preset 'Hum 60 Hz' --band-amp 0.5,1,1,1,1,1,1,1,1,1", out), 0)
+        << out;
+    ASSERT_EQ(Run("presets show paragraphic-eq Low", out), 0) << out;
+    EXPECT_NE(out.find("filters=10\nvalues=0,0,0,10,0,0,0,0,0,0,0\nband-amp=0.5,1,1,1,1,1,1,1,1,1\n"
+                       "band-octaves=0.1,0.1,0.1,0.1,0.1,0.1,0.1,0.1,0.1,1\n"
+                       "band-freq=60,60,180,180,300,300,420,420,540,10240\n"),
+              std::string::npos)
+        << out;
+    EXPECT_EQ(Run("presets save dynamics X --band-amp 1,1,1,1,1,1,1,1,1,1", out), 2) << out;
     EXPECT_EQ(Run("presets list mark-silence", out), 2) << out;
     EXPECT_NE(out.find("korvi-batch: mark-silence keeps no presets"), std::string::npos) << out;
 }

@@ -218,7 +218,7 @@ int CmdPresets(int argc, char** argv) {
         if (at < 0 || store.LoadSelectedPreset(list, presets::AllTargets(record)) != 0) {
             Say("there is no preset '" + name + "' for " + op->name + " in " + store.File() +
                 "; korvi-batch presets list " + op->name + " lists them");
-            return kExitFailed;
+            return kExitUsage;
         }
         PrintRecord(*op, record, stdout);
         auto model = op->makeModel();
@@ -249,7 +249,7 @@ int CmdPresets(int argc, char** argv) {
     if (at < 0) {
         // The store's own message for a name it does not have.
         prompter.Message("The Preset " + name + " was not found", "Delete Setting", platform::Icon::Warning);
-        return kExitFailed;
+        return kExitUsage;
     }
     // The paragraphic equalizer empties the bands it kept under the name, as its dialog does.
     auto model = op->makeModel();

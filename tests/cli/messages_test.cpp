@@ -177,7 +177,7 @@ TEST_F(Messages, PresetsFromTheCommandLine) {
               std::string::npos);
     EXPECT_EQ(Run("presets delete dynamics Speech", out), 5) << out;
     EXPECT_EQ(Run("presets delete --yes dynamics Speech", out), 0) << out;
-    EXPECT_EQ(Run("presets show dynamics Speech", out), 1) << out;
+    EXPECT_EQ(Run("presets show dynamics Speech", out), 2) << out;
     EXPECT_NE(out.find("korvi-batch: there is no preset 'Speech' for dynamics"), std::string::npos) << out;
     // The presets that come with Korvi are listed, and cannot be deleted.
     ASSERT_EQ(Run("presets list", out), 0) << out;

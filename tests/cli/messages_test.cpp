@@ -88,7 +88,10 @@ TEST_F(Messages, AnInputThatCannotBeReadIsNamedWithTheReason) {
             SCOPED_TRACE(args);
             std::string out;
             EXPECT_EQ(Run(args, out), 3);
-            if (std::string(command).rfind("playlist", 0) != 0) EXPECT_NE(out.find(c.message), std::string::npos) << out;
+            // The play list editor has a message of its own for a file it refuses.
+            if (std::string(command).rfind("playlist", 0) != 0) {
+                EXPECT_NE(out.find(c.message), std::string::npos) << out;
+            }
             EXPECT_NE(out.find(std::string("korvi-batch: ") + c.file + ": " + c.reason + "\n"), std::string::npos) << out;
             EXPECT_FALSE(std::filesystem::exists(dir_.File("out.wav")));
         }

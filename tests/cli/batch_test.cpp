@@ -241,3 +241,33 @@ TEST(KorviBatch, KilledRunLeavesTheOldFileOrTheWholeNewOne) {
 
 }  // namespace
 }  // namespace korvi
+
+namespace korvi {
+namespace {
+
+// A progress line on a terminal (percent, elapsed, remaining), none in a pipe
+// or with --quiet; the line is cleared before the notes that follow it.
+TEST(KorviBatch, ProgressOnlyOnATerminal) {
+    if (test::RunCommand("command -v script >/dev/null 2>&1") != 0) GTEST_SKIP() << "no script(1) for a terminal";
+    test::TempDir dir;
+    test::WriteWave(dir.File("s.wav"), 2, 44100, test::Noise(2 * 44100 * 240, 3, 4000));  // four minutes
+    const std::string cd = "cd " + test::ShellQuote(dir.Path()) + " && KORVI_CONFIG_DIR=. ";
+    std::string out;
+    ASSERT_EQ(test::RunCommand(cd + "script -qec '" + test::BatchPath() + " apply reverb s.wav t.wav' /dev/null", &out),
+              0)
+        << out;
+    EXPECT_NE(out.find("%  elapsed 0:0"), std::string::npos) << out;
+    EXPECT_NE(out.find("remaining "), std::string::npos) << out;
+    EXPECT_NE(out.find("\r\033[Kresult=0"), std::string::npos) << out;
+    out.clear();  // RunCommand adds to what it is given
+    ASSERT_EQ(test::RunCommand(cd + test::BatchPath() + " apply reverb s.wav p.wav 2>&1", &out), 0) << out;
+    EXPECT_EQ(out, "result=0\n");
+    out.clear();
+    ASSERT_EQ(test::RunCommand(cd + "script -qec '" + test::BatchPath() + " -q apply reverb s.wav q.wav' /dev/null", &out),
+              0)
+        << out;
+    EXPECT_EQ(out, "");
+}
+
+}  // namespace
+}  // namespace korvi

@@ -34,7 +34,9 @@ std::vector<uint8_t> Wave(uint16_t tag, uint16_t channels, uint16_t bits, uint32
 
 class Messages : public ::testing::Test {
 protected:
+    // out holds this command's output alone.
     int Run(const std::string& args, std::string& out) {
+        out.clear();
         return test::RunCommand("cd " + test::ShellQuote(dir_.Path()) + " && KORVI_CONFIG_DIR=. XDG_CACHE_HOME=. " +
                                     test::BatchPath() + " " + args + " </dev/null 2>&1",
                                 &out);

@@ -199,8 +199,10 @@ int CmdPlay(int argc, char** argv) {
     while (audio::OutputOpen()) loop.DispatchOneFor(std::chrono::milliseconds(200));
     loop.DrainPending();
     if (!Quiet())
-        std::fprintf(stderr, "played=%llu underruns=%llu%s\n", static_cast<unsigned long long>(audio::GetPlayPosition()),
-                     static_cast<unsigned long long>(audio::OutputUnderruns()), watch.Interrupted() ? " interrupted" : "");
+        std::fprintf(stderr, "played=%llu underruns=%llu%s\n",
+                     static_cast<unsigned long long>(audio::GetPlayPosition()),
+                     static_cast<unsigned long long>(audio::OutputUnderruns()),
+                     watch.Interrupted() ? " interrupted" : "");
     return kExitOk;
 }
 

@@ -7,6 +7,8 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <utility>
+#include <vector>
 
 namespace korvi::engine {
 namespace {
@@ -48,6 +50,28 @@ int Decimals(const OperationValue& value) {
     int decimals = 0;
     for (double step = value.perUser; step > 1.0001 && decimals < 4; step /= 10) ++decimals;
     return decimals;
+}
+
+// The items of a choice list: number and name ("very large" as "very-large").
+std::vector<std::pair<int, std::string>> Choices(const OperationValue& value) {
+    std::vector<std::pair<int, std::string>> out;
+    if (!value.choices) return out;
+    std::string list = value.choices;
+    size_t from = 0;
+    while (from <= list.size()) {
+        const size_t bar = list.find('|', from);
+        const std::string item = list.substr(from, bar == std::string::npos ? std::string::npos : bar - from);
+        const size_t blank = item.find(' ');
+        if (blank != std::string::npos) {
+            std::string name = item.substr(blank + 1);
+            for (char& c : name)
+                if (c == ' ') c = '-';
+            out.emplace_back(std::atoi(item.c_str()), name);
+        }
+        if (bar == std::string::npos) break;
+        from = bar + 1;
+    }
+    return out;
 }
 
 // Units that read best with a sign ("+6.0 dB").
@@ -96,13 +120,21 @@ bool UserToStored(const OperationValue& value, double user, int& stored) {
     return true;
 }
 
+std::string ChoiceNames(const OperationValue& value) {
+    std::string names;
+    for (const auto& [number, name] : Choices(value)) names += (names.empty() ? "" : ", ") + name;
+    return names;
+}
+
 std::string FormatUserValue(const OperationValue& value, int stored) {
+    for (const auto& [number, name] : Choices(value))
+        if (number == stored) return name;
     const double user = StoredToUser(value, stored);
     char number[64];
     std::snprintf(number, sizeof number, Signed(value) ? "%+.*f" : "%.*f", Decimals(value), user);
     // No "-0.0": the sign of nothing only puzzles.
     std::string text = number;
-    if (std::strtod(number, nullptr) == 0 && (text[0] == '-' || text[0] == '+')) text = Signed(value) ? text.substr(1) : text;
+    if (std::strtod(number, nullptr) == 0 && (text[0] == '-' || text[0] == '+')) text.erase(0, 1);
     const std::string unit = UserUnit(value);
     if (unit.empty()) return text;
     if (unit == "%" || unit[0] == ':') return text + unit;
@@ -110,6 +142,7 @@ std::string FormatUserValue(const OperationValue& value, int stored) {
 }
 
 std::string UserRangeText(const OperationValue& value) {
+    if (value.choices) return ChoiceNames(value);
     double a = StoredToUser(value, value.min), b = StoredToUser(value, value.max);
     int lo = value.min, hi = value.max;
     if (a > b) std::swap(lo, hi);
@@ -117,13 +150,19 @@ std::string UserRangeText(const OperationValue& value) {
 }
 
 bool ParseUserValue(const OperationValue& value, const std::string& text, double& user, std::string& why) {
+    for (const auto& [number, name] : Choices(value))
+        if (Folded(name) == Folded(text)) {
+            user = number;
+            return true;
+        }
     const char* begin = text.c_str();
     while (*begin == ' ') ++begin;
     char* end = nullptr;
     errno = 0;
     double number = std::strtod(begin, &end);
     if (end == begin || errno || !std::isfinite(number)) {
-        why = "'" + text + "' is not a number";
+        why = "'" + text + "' is not a number" +
+              (value.choices ? " nor one of " + ChoiceNames(value) : std::string());
         return false;
     }
     std::string suffix = end;

@@ -34,6 +34,9 @@ struct OperationValue {
     // A mapping that is not a plain factor (slider positions); both or neither.
     double (*toUser)(int stored) = nullptr;
     double (*toStored)(double user) = nullptr;  // not yet rounded
+    // Names for the values of a choice, "0 small|1 medium|2 large": typed in
+    // place of the number and shown for it.
+    const char* choices = nullptr;
 };
 
 // The value's name as typed after --set: blanks inside a figure ("62 Hz")
@@ -51,8 +54,11 @@ bool UserToStored(const OperationValue& value, double user, int& stored);
 std::string FormatUserValue(const OperationValue& value, int stored);
 // "-50.0 dB .. 0.0 dB", from the stored range.
 std::string UserRangeText(const OperationValue& value);
+// The names of a choice's values ("small, medium, large"); empty for others.
+std::string ChoiceNames(const OperationValue& value);
 // Reads "6", "+6dB", "-3.5 dB", "2kHz", "250ms", "3:1" as a user value; a unit
-// given must be the value's own (or kHz/ms/s where Hz/s/ms is). False with a
+// given must be the value's own (or kHz/ms/s where Hz/s/ms is); a choice also
+// takes its names. False with a
 // reason when the text is not a number or the unit is wrong.
 bool ParseUserValue(const OperationValue& value, const std::string& text, double& user, std::string& why);
 

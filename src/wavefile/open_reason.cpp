@@ -60,7 +60,9 @@ std::string NotWave(const uint8_t* head, size_t n) {
     return "not a WAVE file";
 }
 
-std::string BitsText(unsigned bits) { return "only 16-bit PCM WAV files can be opened; this file is " + std::to_string(bits) + "-bit"; }
+const std::string kOnly16 = "only 16-bit PCM WAV files can be opened; ";
+
+std::string BitsText(unsigned bits) { return kOnly16 + "this file is " + std::to_string(bits) + "-bit"; }
 
 }  // namespace
 
@@ -98,18 +100,22 @@ WaveOpenReason ExplainWaveFile(const std::string& path) {
             haveFormat = true;
             const unsigned tag = Le16(f), channels = Le16(f + 2), bits = Le16(f + 14);
             const uint32_t rate = Le32(f + 4);
-            if (tag == 3) return {kWaveUnsupportedFormat, "only 16-bit PCM WAV files can be opened; this file is " + std::to_string(bits) + "-bit floating point"};
+            if (tag == 3)
+                return {kWaveUnsupportedFormat, kOnly16 + "this file is " + std::to_string(bits) + "-bit floating point"};
             if (tag == 0xFFFE) {
                 // The extensible header keeps the real sample format further on.
                 const bool pcm = got >= 26 && Le16(f + 24) == 1;
                 if (pcm && bits != 16) return {kWaveUnsupportedFormat, BitsText(bits)};
-                if (!pcm) return {kWaveUnsupportedFormat, "only 16-bit PCM WAV files can be opened; this file holds another sample format"};
-                return {kWaveUnsupportedFormat, "only plain 16-bit PCM WAV files can be opened; this file has an extensible header"};
+                if (!pcm) return {kWaveUnsupportedFormat, kOnly16 + "this file holds another sample format"};
+                return {kWaveUnsupportedFormat,
+                        "only plain 16-bit PCM WAV files can be opened; this file has an extensible header"};
             }
-            if (tag != 1) return {kWaveUnsupportedFormat, "only 16-bit PCM WAV files can be opened; this file is compressed (format " + std::to_string(tag) + ")"};
+            if (tag != 1)
+                return {kWaveUnsupportedFormat, kOnly16 + "this file is compressed (format " + std::to_string(tag) + ")"};
             if (bits != 16) return {kWaveBadResolution, BitsText(bits)};
             if (channels != 1 && channels != 2)
-                return {kWaveUnsupportedFormat, "only mono and stereo files can be opened; this file has " + std::to_string(channels) + " channels"};
+                return {kWaveUnsupportedFormat, "only mono and stereo files can be opened; this file has " +
+                                                    std::to_string(channels) + " channels"};
             if (rate == 0) return {kWaveUnsupportedFormat, "its sample rate is 0"};
         } else if (std::memcmp(ck, "data", 4) == 0) {
             if (!haveFormat) return {kWaveUnsupportedFormat, "the data comes before the format chunk"};

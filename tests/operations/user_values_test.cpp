@@ -96,8 +96,31 @@ TEST(UserValues, AWrongUnitOrNoNumberIsRefusedWithTheReason) {
     EXPECT_EQ(why, "'-10Hz': threshold is given in dB");
     EXPECT_FALSE(engine::ParseUserValue(Value("reverb", "room-size"), "2dB", user, why));
     EXPECT_EQ(why, "'2dB': room size takes a plain number");
-    EXPECT_FALSE(engine::ParseUserValue(Value("reverb", "room-size"), "big", user, why));
+    EXPECT_EQ(engine::FormatUserValue(Value("change-speed", "starting"), 0), "0.00%");
+    EXPECT_FALSE(engine::ParseUserValue(Value("reverb", "early-level"), "big", user, why));
     EXPECT_EQ(why, "'big' is not a number");
+}
+
+}  // namespace
+}  // namespace korvi
+
+namespace korvi {
+namespace {
+
+TEST(UserValues, ChoicesAreTypedAndShownByName) {
+    const auto& room = Value("reverb", "room-size");
+    EXPECT_EQ(Stored(room, "very-large"), 3);
+    EXPECT_EQ(Stored(room, "Very Large"), 3);
+    EXPECT_EQ(Stored(room, "1"), 1);
+    EXPECT_EQ(engine::FormatUserValue(room, 2), "large");
+    EXPECT_EQ(engine::UserRangeText(room), "small, medium, large, very-large");
+    EXPECT_EQ(Stored(Value("convert", "conversion"), "mono-L+R"), 2);
+    EXPECT_EQ(Stored(Value("lowpass", "slope"), "18dB/octave"), 2);
+    EXPECT_EQ(Stored(Value("dynamics", "de-esser"), "on"), 1);
+    double user = 0;
+    std::string why;
+    EXPECT_FALSE(engine::ParseUserValue(Value("reverb", "tone"), "sparkly", user, why));
+    EXPECT_EQ(why, "'sparkly' is not a number nor one of bright, warm, dark");
 }
 
 }  // namespace

@@ -1,7 +1,5 @@
 #include "effects/paragraphic_eq.h"
 
-#include "presets/factory_presets.h"
-
 #include <cmath>
 #include <cstdio>
 
@@ -193,7 +191,8 @@ bool ParseTen(const std::string& text, double out[10]) {
 bool ParagraphicEqModel::LoadBandSections(const std::string& file, const std::string& mainSection,
                                           const std::string& name, platform::Prompter& prompter) {
     // A preset that comes with the program keeps its bands in the factory file.
-    const bool factory = !platform::IniFile(file).HasKey(mainSection, name) && presets::IsFactoryPreset(mainSection, name);
+    const bool factory =
+        !platform::IniFile(file).HasKey(mainSection, name) && presets::IsFactoryPreset(mainSection, name);
     platform::IniFile ini(factory ? presets::FactoryPresetsFilePath() : file);
     double values[3][10];
     bool ok = true;

@@ -4,8 +4,8 @@
 #include <filesystem>
 
 #include "platform/prompter.h"
-#include "presets/factory_presets.h"
 #include "platform/settings.h"
+#include "presets/factory_presets.h"
 
 namespace korvi::presets {
 namespace {

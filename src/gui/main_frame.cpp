@@ -1,4 +1,6 @@
 #include "gui/main_frame.h"
+#include "gui/playlist_window.h"
+#include "gui/shell_dialogs.h"
 
 #include <wx/dnd.h>
 #include <wx/filename.h>
@@ -264,6 +266,14 @@ bool CMainFrame::Dispatch(int id, KorviView* view) {
     case kCmdViewFileToolbar: ToggleBar(Toolbar::File); return true;
     case kCmdViewFilterToolbar: ToggleBar(Toolbar::Filter); return true;
     case kCmdViewPlayToolbar: ToggleBar(Toolbar::Play); return true;
+    case kCmdOpenPlaylist: PlaylistWindow::Open(this); return true;
+    case kCmdPreferences: App().ShowPreferences(); return true;
+    case kCmdDeviceSelection: App().ShowDeviceSelection(); return true;
+    case kCmdDeleteFiles: App().DeleteFiles(); return true;
+    case kCmdTipOfTheDay: App().ShowTipOfTheDay(); return true;
+    case kCmdHelpContents: App().ShowHelp(false); return true;
+    case kCmdHelpSearch: App().ShowHelp(true); return true;
+    case kCmdAbout: ShowAbout(this); return true;
     case kCmdViewStatusBar:
         GetStatusBar()->Show(!GetStatusBar()->IsShown());
         SendSizeEvent();

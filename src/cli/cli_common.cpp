@@ -25,7 +25,7 @@ const char* const kExitStatusHelp =
     "     malformed or out of range\n"
     "  3  an input file cannot be read or is not a 16-bit PCM WAV file\n"
     "  4  an output file cannot be written (no room on the disk, no permission, a file-size limit)\n"
-    "  5  cancelled: a question was answered No, or left unanswered without --yes, or Ctrl-C during a run\n"
+    "  5  cancelled: a question was answered No, or left unanswered without --yes, or Ctrl-C during apply\n"
     "     (for play, record and --preview, Ctrl-C is their normal end)\n"
     "  6  no sound device or sound server\n"
     "  7  out of memory\n";

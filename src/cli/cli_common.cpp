@@ -138,8 +138,7 @@ bool SayInputReason(const std::string& path) {
     return true;
 }
 
-bool CheckOutputPath(platform::Prompter& prompter, const std::string& path, const std::string& programMessage,
-                     const std::string& caption) {
+std::string OutputReason(const std::string& path) {
     std::string reason;
     struct stat st {};
     if (::stat(path.c_str(), &st) == 0) {
@@ -162,6 +161,12 @@ bool CheckOutputPath(platform::Prompter& prompter, const std::string& path, cons
     } else {
         reason = std::strerror(errno);
     }
+    return reason;
+}
+
+bool CheckOutputPath(platform::Prompter& prompter, const std::string& path, const std::string& programMessage,
+                     const std::string& caption) {
+    const std::string reason = OutputReason(path);
     if (reason.empty()) return true;
     prompter.Message(programMessage, caption, platform::Icon::Error);
     Say(path + ": " + reason);

@@ -49,6 +49,9 @@ std::string DescribePosition(uint64_t bytes, int channels, uint32_t rate);
 bool CheckInputWave(platform::Prompter& prompter, const std::string& path);
 // The line naming the file and why it is no wave file, when there is a reason.
 bool SayInputReason(const std::string& path);
+// Why a file cannot be written at path (a directory, a missing folder, no
+// permission); empty when nothing is seen to stand in the way.
+std::string OutputReason(const std::string& path);
 // Where an output file is to be written: a directory, a missing folder or one
 // without write permission is reported the same way (programMessage first,
 // with caption) and false returned.

@@ -331,7 +331,11 @@ int CmdPlaylist(int argc, char** argv) {
             for (const auto& f : files) (void)SayInputReason(f);
             return kExitInput;
         }
-        if (!ed.Save()) return kExitOutput;
+        if (!ed.Save()) {
+            // The editor has said it could not save; here is why, where it can be seen.
+            if (const std::string why = OutputReason(a[1]); !why.empty()) Say(a[1] + ": " + why);
+            return kExitOutput;
+        }
         std::printf("Total Playing Time: %s\n", ed.TotalTimeLabel().c_str());
         return kExitOk;
     }

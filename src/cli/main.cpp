@@ -333,6 +333,7 @@ int CmdApply(int argc, char** argv) {
     }
     if (result == engine::kRunWriteFailed && !request.destination.empty())
         (void)cli::SayWriteReason(request.destination, savedErrno);
+    if (result == engine::kRunSourceFailed) (void)cli::SayInputReason(request.source);
     cli::Note("result=" + std::to_string(result));
     switch (result) {
     case engine::kRunSourceFailed: return cli::kExitInput;

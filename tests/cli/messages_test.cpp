@@ -120,6 +120,8 @@ TEST_F(Messages, AnOutputThatCannotBeWrittenIsNamedWithTheReason) {
          "nowhere/tone.wav: No such file or directory"},
         {"make-waves ok.wav/tone.wav", "Make Waves: Error writing to the wave file ok.wav/tone.wav",
          "ok.wav/tone.wav: Not a directory"},
+        {"playlist create nowhere/l.wls ok.wav", "Playlist error: Error Opening the file",
+         "nowhere/l.wls: No such file or directory"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.args);

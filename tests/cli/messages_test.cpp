@@ -32,6 +32,31 @@ std::vector<uint8_t> Wave(uint16_t tag, uint16_t channels, uint16_t bits, uint32
     return out;
 }
 
+// The extensible header other programs write for 24-bit files: a 40-byte
+// format chunk whose sub-format GUID starts with the PCM tag.
+std::vector<uint8_t> ExtensibleWave(uint16_t bits) {
+    std::vector<uint8_t> out;
+    for (char c : std::string("RIFF")) out.push_back(static_cast<uint8_t>(c));
+    Le(out, 4 + 48 + 8 + 60, 4);
+    for (char c : std::string("WAVEfmt ")) out.push_back(static_cast<uint8_t>(c));
+    Le(out, 40, 4);
+    Le(out, 0xFFFE, 2);
+    Le(out, 2, 2);
+    Le(out, 44100, 4);
+    Le(out, 44100u * 2 * bits / 8, 4);
+    Le(out, 2u * bits / 8, 2);
+    Le(out, bits, 2);
+    Le(out, 22, 2);    // extension size
+    Le(out, bits, 2);  // valid bits
+    Le(out, 3, 4);     // front left and right
+    Le(out, 1, 2);     // PCM, then the rest of the GUID
+    for (uint8_t b : {0x00, 0x00, 0x00, 0x00, 0x10, 0x00, 0x80, 0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71}) out.push_back(b);
+    for (char c : std::string("data")) out.push_back(static_cast<uint8_t>(c));
+    Le(out, 60, 4);
+    out.resize(out.size() + 60, 0);
+    return out;
+}
+
 class Messages : public ::testing::Test {
 protected:
     // out holds this command's output alone.
@@ -56,6 +81,7 @@ TEST_F(Messages, AnInputThatCannotBeReadIsNamedWithTheReason) {
     Write("text.wav", std::vector<uint8_t>(200, 'x'));
     Write("song.mp3", {'I', 'D', '3', 3, 0, 0, 0, 0, 0, 0, 0xFF, 0xFB, 0x90, 0x64});
     Write("deep.wav", Wave(1, 2, 24, 600));
+    Write("studio.wav", ExtensibleWave(24));
     Write("float.wav", Wave(3, 2, 32, 800));
     Write("byte.wav", Wave(1, 1, 8, 100));
     Write("three.wav", Wave(1, 3, 16, 600));
@@ -74,6 +100,7 @@ TEST_F(Messages, AnInputThatCannotBeReadIsNamedWithTheReason) {
         {"text.wav", unsupported, "not a WAVE file"},
         {"song.mp3", unsupported, "not a WAVE file (it looks like MP3)"},
         {"deep.wav", resolution, "only 16-bit PCM WAV files can be opened; this file is 24-bit"},
+        {"studio.wav", unsupported, "only 16-bit PCM WAV files can be opened; this file is 24-bit"},
         {"float.wav", unsupported, "only 16-bit PCM WAV files can be opened; this file is 32-bit floating point"},
         {"byte.wav", resolution, "only 16-bit PCM WAV files can be opened; this file is 8-bit"},
         {"three.wav", unsupported, "only mono and stereo files can be opened; this file has 3 channels"},

@@ -77,6 +77,24 @@ TEST_F(FactoryPresets, HumTakesTheMainsAndItsOddHarmonicsDownAndLeavesOneKiloher
     }
 }
 
+// The harmonic reject filter cuts three FFT bins per harmonic: its presets take
+// the fundamental down by their 40 dB and the harmonics less far.
+TEST_F(FactoryPresets, HarmonicRejectHumTakesTheMainsDownAndLeavesOneKilohertz) {
+    for (double f0 : {50.0, 60.0}) {
+        const std::string name = f0 == 50 ? "Hum 50 Hz" : "Hum 60 Hz";
+        SCOPED_TRACE(name);
+        std::vector<std::pair<double, double>> tones;
+        for (int h : {1, 3, 5, 7, 9}) tones.push_back({h * f0, 2500});
+        tones.push_back({1000, 2500});
+        const auto in = Tones(tones, 3);
+        const auto out = Run("harmonic-reject", name, in);
+        ASSERT_EQ(out.size(), in.size());
+        EXPECT_LE(Db(Amplitude(out, f0) / Amplitude(in, f0)), -30);
+        for (int h : {3, 5, 7, 9}) EXPECT_LE(Db(Amplitude(out, h * f0) / Amplitude(in, h * f0)), -5) << h;
+        EXPECT_NEAR(Db(Amplitude(out, 1000) / Amplitude(in, 1000)), 0, 0.5);
+    }
+}
+
 // Butterworth magnitudes of the analog prototypes: 1 / sqrt(1 + (f/fc)^(2n))
 // for the low pass, (fc/f) for the high pass; the digital filters fall off at
 // least as fast below half the sample rate.

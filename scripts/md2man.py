@@ -57,6 +57,7 @@ def convert(lines):
             out.append('.TH "%s" "%s" "" "%s" "%s"' % m.groups())
         elif line.startswith("```"):
             flush()
+            out.append(".PP")
             out.append(".RS 4")
             out.append(".nf")
             i += 1

@@ -180,6 +180,7 @@ bool IsImplemented(int id) {
     switch (id) {
     case kCmdPreferences: case kCmdDeviceSelection: case kCmdDeleteFiles: case kCmdTipOfTheDay:
     case kCmdHelpContents: case kCmdHelpSearch: case kCmdAbout: case kCmdOpenPlaylist:
+    case kCmdRecordFile:
     case kCmdOpenSource: case kCmdExit: case kCmdViewFileToolbar: case kCmdViewFilterToolbar:
     case kCmdViewPlayToolbar: case kCmdViewStatusBar:
     case kCmdSaveSourceAs: case kCmdCloseSource: case kCmdOpenDestination: case kCmdSaveDestinationAs:

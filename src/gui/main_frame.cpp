@@ -1,5 +1,6 @@
 #include "gui/main_frame.h"
 #include "gui/playlist_window.h"
+#include "gui/record_window.h"
 #include "gui/shell_dialogs.h"
 
 #include <wx/dnd.h>
@@ -200,6 +201,7 @@ CommandState CMainFrame::State(KorviView* v) const {
     CommandState s;
     if (v && v->Canvas()) v->FillState(s);
     s.audioState = engine::gAudioState;
+    s.recordDialogOpen = RecordWindow::Current() != nullptr;
     s.fileToolbarShown = ToolbarShown(Toolbar::File);
     s.filterToolbarShown = ToolbarShown(Toolbar::Filter);
     s.playToolbarShown = ToolbarShown(Toolbar::Play);
@@ -267,6 +269,7 @@ bool CMainFrame::Dispatch(int id, KorviView* view) {
     case kCmdViewFilterToolbar: ToggleBar(Toolbar::Filter); return true;
     case kCmdViewPlayToolbar: ToggleBar(Toolbar::Play); return true;
     case kCmdOpenPlaylist: PlaylistWindow::Open(this); return true;
+    case kCmdRecordFile: RecordWindow::Open(this); return true;
     case kCmdPreferences: App().ShowPreferences(); return true;
     case kCmdDeviceSelection: App().ShowDeviceSelection(); return true;
     case kCmdDeleteFiles: App().DeleteFiles(); return true;

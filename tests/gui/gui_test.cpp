@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -28,6 +29,7 @@
 #include <wx/utils.h>
 
 #include "audio/playback.h"
+#include "audio/recorder.h"
 #include "audio/wave_device.h"
 #include "audio/sound_server.h"
 #include "audio/virtual_device.h"
@@ -41,6 +43,7 @@
 #include "platform/tip_file.h"
 #include "platform/preferences_model.h"
 #include "gui/playlist_window.h"
+#include "gui/record_window.h"
 #include "gui/shell_dialogs.h"
 #include "gui/wx_platform.h"
 #include "platform/prompter.h"
@@ -930,6 +933,100 @@ TEST_F(Gui, PlayListEditorAuditionsAndPlaysThroughItsFilesInOrderAndSavesTheList
     Pump(50);
     EXPECT_TRUE(prompter().Questions().empty());
     EXPECT_EQ(nullptr, PlaylistWindow::Current());
+}
+
+TEST_F(Gui, RecordFileRecordsReRecordsAppendingSavesAndOpensTheTake) {
+    // The virtual input plays a ramp; each device opening starts it again.
+    // Delivered at the pace of a real device, so a take has a length.
+    gSession->backend.Config().signal = [](uint64_t i) { return static_cast<int16_t>(i % 20000); };
+    gSession->backend.Config().pace = audio::Pace::RealTime;
+    struct Restore {
+        ~Restore() {
+            gSession->backend.Config().signal = nullptr;
+            gSession->backend.Config().pace = audio::Pace::AtOnce;
+        }
+    } restore;
+    Command(commands::kCmdRecordFile);
+    RecordWindow* w = RecordWindow::Current();
+    ASSERT_NE(nullptr, w);
+    EXPECT_EQ("Record File", w->GetTitle());
+    Frame().UpdateWindowUI(wxUPDATE_UI_RECURSE);
+    EXPECT_TRUE(Frame().GetMenuBar()->IsChecked(ToWxId(commands::kCmdRecordFile)));
+
+    auto takeFor = [&](int ms) {
+        w->Press(RecordWindow::kRecord);
+        EXPECT_EQ("Stop", w->ButtonOf(RecordWindow::kRecord)->GetLabel());
+        EXPECT_EQ(engine::kAudioRecording, static_cast<int>(engine::gAudioState));
+        Pump(ms);
+    };
+    takeFor(300);
+    Screenshot("record.png");
+    w->Press(RecordWindow::kStop);
+    EXPECT_EQ("Re-Record", w->ButtonOf(RecordWindow::kRecord)->GetLabel());
+    EXPECT_TRUE(w->ButtonOf(RecordWindow::kSave)->IsShown());
+    const std::string temp = w->Model().TempName();
+    const size_t first = test::ParseWave(temp).samples.size();
+    ASSERT_GT(first, 0u);
+    takeFor(200);
+    w->Press(RecordWindow::kStop);
+    const auto take = test::ParseWave(temp);
+    ASSERT_TRUE(take.ok);
+    ASSERT_GT(take.samples.size(), first);
+    // Both takes are the device's signal from its start, one after the other.
+    for (size_t i = 0; i < take.samples.size(); i += 997) {
+        const size_t at = i < first ? i : i - first;
+        ASSERT_EQ(static_cast<int16_t>(at % 20000), take.samples[i]) << i;
+    }
+
+    prompter().QueuePath(File("take.wav"));
+    w->Press(RecordWindow::kSave);
+    Pump(300);
+    EXPECT_EQ(nullptr, RecordWindow::Current());
+    EXPECT_FALSE(fs::exists(temp));
+    ASSERT_NE(nullptr, Frame().ActiveView());
+    EXPECT_EQ(File("take.wav"), Frame().ActiveView()->Doc().Model().GetPathName());
+    EXPECT_EQ(take.samples, test::ParseWave(File("take.wav")).samples);
+}
+
+TEST_F(Gui, RecordFileTakesWhatPlaysIntoTheSoundServer) {
+    KORVI_REQUIRE_SOUND_SERVER();
+    test::SoundServerLock lock;
+    std::unique_ptr<audio::AudioBackend> real = audio::MakePortAudioBackend();
+    audio::InstallAudio(real.get());
+    struct Restore {
+        ~Restore() {
+            audio::StopRecording();
+            audio::InstallAudio(&gSession->backend);
+        }
+    } restore;
+    if (audio::CountInputDevices() == 0) GTEST_SKIP() << "the sound server answers but PortAudio lists no inputs";
+    Command(commands::kCmdRecordFile);
+    RecordWindow* w = RecordWindow::Current();
+    ASSERT_NE(nullptr, w);
+    // A 1 kHz tone into the null sink, whose monitor is what we record.
+    const std::string tone = File("tone.wav");
+    ASSERT_EQ(0, test::RunCommand("sox -n -r 44100 -c 2 -b 16 " + test::ShellQuote(tone) +
+                                  " synth 3 sine 1000 vol 0.5 2>/dev/null"));
+    w->Press(RecordWindow::kRecord);
+    const int player = test::RunCommand("(paplay " + test::ShellQuote(tone) + " >/dev/null 2>&1 &)");
+    EXPECT_EQ(0, player);
+    Pump(2000);
+    w->Press(RecordWindow::kStop);
+    const auto take = test::ParseWave(w->Model().TempName());
+    ASSERT_TRUE(take.ok);
+    // The loudest half second of the take holds the tone.
+    double best = 0;
+    const size_t window = 44100;  // half a second of stereo
+    for (size_t start = 0; start + window <= take.samples.size(); start += window / 2) {
+        double sum = 0;
+        for (size_t i = start; i < start + window; ++i) sum += double(take.samples[i]) * take.samples[i];
+        best = std::max(best, std::sqrt(sum / window));
+    }
+    EXPECT_GT(best, 2000.0);  // a 0.5 sine is about 11,600 RMS; silence is 0
+    prompter().QueueAnswer(platform::Answer::Yes);  // discard the take
+    w->Press(RecordWindow::kClose);
+    Pump(100);
+    EXPECT_EQ(nullptr, RecordWindow::Current());
 }
 
 }  // namespace

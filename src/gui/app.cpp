@@ -258,6 +258,22 @@ void KorviApp::RunOpenBenchmark(const std::string& path) {
     std::printf("  of which in the paint handler: %.2f ms\n",
                 (canvas.PaintSeconds() - handlerBefore) * 1000.0 / kRepaints);
     std::printf("drawing both panes into the picture: %.2f ms (mean of %d)\n", renderMs, kRenders);
+
+    // Back to the whole file, then a zoom inside what its summary read (the
+    // first display-limit bytes): served from memory.
+    wxCommandEvent zoomOut(wxEVT_MENU, ToWxId(commands::kCmdZoomOut));
+    zoomOut.SetEventObject(frame_);
+    frame_->GetEventHandler()->ProcessEvent(zoomOut);
+    pane.SetSelection(400000, 2400000);
+    summariesBefore = pane.SummaryReads();
+    readBefore = BytesReadByProcess();
+    t = std::chrono::steady_clock::now();
+    frame_->GetEventHandler()->ProcessEvent(zoom);
+    const double innerMs = MsSince(t);
+    std::printf("zoom inside what the whole-file summary read: %.1f ms, %lu summary reads of the file, %llu bytes "
+                "read by the process\n",
+                innerMs, pane.SummaryReads() - summariesBefore,
+                static_cast<unsigned long long>(BytesReadByProcess() - readBefore));
     std::fflush(stdout);
     CallAfter([this] { frame_->Close(true); });
 }

@@ -17,6 +17,8 @@
 #include "gui/command_ids.h"
 #include "gui/doc_view.h"
 #include "gui/main_frame.h"
+#include "gui/run_operation.h"
+#include "operations/operation_table.h"
 #include "gui/wx_platform.h"
 #include "platform/temp_name.h"
 #include "wavefile/edit_intent.h"
@@ -72,6 +74,8 @@ bool KorviApp::OnInit() {
             if (frame_) frame_->SetStatusText("The play list editor is not available yet");
         }});
     services_ = std::make_unique<engine::Services>(engine::Services{Loop(), Prompts(), *settings_});
+    operations::RegisterProgramOperations();
+    InstallProgressWindow();
     // Long edits pump the window between blocks and show the busy cursor.
     editHost_ = std::make_unique<edits::ScopedEditHost>(edits::EditHost{&Loop(), [](bool busy) {
         if (busy) {

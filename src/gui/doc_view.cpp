@@ -11,6 +11,7 @@
 #include "gui/app.h"
 #include "gui/command_ids.h"
 #include "gui/dialogs.h"
+#include "gui/effect_dialogs.h"
 #include "gui/main_frame.h"
 #include "gui/wx_platform.h"
 
@@ -179,7 +180,7 @@ bool IsImplemented(int id) {
     case kCmdSelectSourcePane: case kCmdSelectDestPane: case kCmdPageDown: case kCmdPageUp:
     case kCmdNudgeEndLeft: case kCmdNudgeEndRight: case kCmdNudgeStartLeft: case kCmdNudgeStartRight:
         return true;
-    default: return IsUndoEntry(id);
+    default: return IsUndoEntry(id) || IsEffectDialogCommand(id);
     }
 }
 
@@ -286,7 +287,9 @@ bool KorviView::RunCommand(int id) {
         if (engine::gAudioState == engine::kAudioPlaying) audio::PauseOutput();
         else if (engine::gAudioState == engine::kAudioPaused) audio::ResumeOutput();
         break;
-    default: return false;
+    default:
+        if (!OpenEffectDialog(id, *this)) return false;
+        break;
     }
     if (canvas_) canvas_->Redraw();
     return true;

@@ -37,7 +37,7 @@ SliderEditPair::SliderEditPair(wxWindow* parent, const wxString& label, int edit
         e.Skip();
     });
     const struct {
-        wxEventType type;
+        wxEventTypeTag<wxScrollEvent> type;
         int code;
     } scrolls[] = {
         {wxEVT_SCROLL_LINEUP, SliderEdit::kLineUp},     {wxEVT_SCROLL_LINEDOWN, SliderEdit::kLineDown},

@@ -18,6 +18,11 @@ public:
     ~ProgressDialog() override;
     // The figures as the model has them now.
     void ShowFigures();
+    // What the 1200 ms timer does.
+    void Tick() {
+        wxTimerEvent e;
+        OnTimer(e);
+    }
     wxString PercentText() const;
     int BarPosition() const;
 

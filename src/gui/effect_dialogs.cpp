@@ -200,7 +200,7 @@ private:
         content->Add(attenuation_->Sizer(), 0, wxEXPAND | wxRIGHT, 10);
         auto* options = new wxBoxSizer(wxVERTICAL);
         options->Add(new wxStaticText(this, wxID_ANY, "Maximum Harmonic"));
-        harmonic_ = new wxSpinCtrl(this, wxID_ANY, "", wxDefaultPosition, wxSize(90, -1), wxSP_ARROW_KEYS, 0, 500, 200);
+        harmonic_ = new wxSpinCtrl(this, wxID_ANY, "", wxDefaultPosition, wxSize(130, -1), wxSP_ARROW_KEYS, 0, 500, 200);
         options->Add(harmonic_, 0, wxBOTTOM, 8);
         auto onHarmonic = [this] {
             model_.maxHarmonic = harmonic_->GetValue();
@@ -257,8 +257,10 @@ private:
         auto* mono = new wxStaticBoxSizer(wxVERTICAL, this, "From Mono to");
         for (int i = 0; i < ConversionModel::kRadioButtons; ++i) {
             auto* box = i < 7 ? stereo : mono;
-            // One group across both boxes, as the conversion is one choice.
-            radios_[i] = Radio(box->GetStaticBox(), wxID_ANY, ConversionModel::RadioLabel(i), i == 0);
+            // One choice across two boxes: the buttons stand alone and Load
+            // keeps exactly one of them on.
+            radios_[i] = new wxRadioButton(box->GetStaticBox(), wxID_ANY, ConversionModel::RadioLabel(i),
+                                           wxDefaultPosition, wxDefaultSize, wxRB_SINGLE);
             box->Add(radios_[i], 0, wxALL, 2);
             radios_[i]->Bind(wxEVT_RADIOBUTTON, [this, i](wxCommandEvent&) {
                 model_.SelectRadio(i);
@@ -279,7 +281,8 @@ private:
         Finish(content);
     }
     void Load() override {
-        radios_[model_.RadioIndex()]->SetValue(true);
+        for (int i = 0; i < restoration::ConversionModel::kRadioButtons; ++i)
+            radios_[i]->SetValue(i == model_.RadioIndex());
         left_->Show(model_.LeftShown());
         right_->Show(model_.RightShown());
         left_->SetValue(model_.LeftGain());
@@ -304,7 +307,7 @@ private:
 // gate), and its scale below.
 class GainMeter final : public wxPanel {
 public:
-    GainMeter(wxWindow* parent, int id, bool fromRight) : wxPanel(parent, id, wxDefaultPosition, wxSize(200, 40)), fromRight_(fromRight) {
+    GainMeter(wxWindow* parent, int id, bool fromRight) : wxPanel(parent, id, wxDefaultPosition, wxSize(222, 40)), fromRight_(fromRight) {
         SetBackgroundStyle(wxBG_STYLE_PAINT);
         Bind(wxEVT_PAINT, [this](wxPaintEvent&) { Paint(); });
     }
@@ -313,13 +316,15 @@ public:
         Refresh(false);
     }
     static constexpr int kBarHeight = 20;
+    static constexpr int kLabelRoom = 22;
 
 private:
     void Paint() {
         wxPaintDC dc(this);
         dc.SetBackground(GetParent()->GetBackgroundColour());
         dc.Clear();
-        const wxRect frame(0, 0, GetClientSize().x, kBarHeight);
+        // Room on the right for the last scale label.
+        const wxRect frame(0, 0, GetClientSize().x - kLabelRoom, kBarHeight);
         dc.SetPen(*wxTRANSPARENT_PEN);
         dc.SetBrush(*wxBLACK_BRUSH);
         dc.DrawRectangle(frame);

@@ -366,6 +366,54 @@ TEST_F(Dialogs, FileConversionRunsAndItsPreviewFollowsTheSliderAndBypass) {
     EXPECT_LE(back - bypassAt, bound);
 }
 
+// Every dialog with Preview: Bypass switches the looping preview to the
+// untouched source within the queued buffers, and Close only stops it.
+TEST_F(Dialogs, BypassSwitchesEachPreviewAtOnceAndCloseOnlyStopsIt) {
+    const auto source = test::Noise(5 * 4096, 12, 8000);
+    test::WriteWave(File("loop.wav"), 1, 44100, source);
+    OpenSource(File("loop.wav"));
+    ASSERT_TRUE(App().Settings().WriteInt("KORVI", "LoopPreview", 1));
+    for (int command : {kCmdLowPass, kCmdHarmonicReject, kCmdGraphicEq, kCmdReverb, kCmdDynamics}) {
+        SCOPED_TRACE(command);
+        EffectDialog& d = Open(command);
+        if (command == kCmdGraphicEq) {
+            auto* s = dynamic_cast<wxSlider*>(d.FindWindow(1230));
+            s->SetValue(0);
+            wxCommandEvent e(wxEVT_SLIDER, 1230);
+            e.SetEventObject(s);
+            s->GetEventHandler()->ProcessEvent(e);
+        }
+        uint64_t bypassAt = 0;
+        bool stayed = false;
+        ManualPlayback([&](uint64_t played) {
+            if (!bypassAt && played >= 16 * 8192) {
+                bypassAt = played;
+                Check(dynamic_cast<wxCheckBox*>(d.FindWindow(kIdBypass)), true);
+            } else if (bypassAt && played >= bypassAt + 20 * 8192) {
+                stayed = !d.CloseButton();
+                return false;
+            }
+            return true;
+        });
+        Click(d.FindWindow(kIdPreview));
+        EXPECT_TRUE(stayed);
+        ASSERT_EQ(&d, EffectDialog::Find(KindOf(command)));
+        EXPECT_EQ(engine::kAudioStopped, engine::gAudioState);
+        const auto bytes = gSession->backend.LastOutput()->Bytes();
+        ASSERT_GT(bytes.size(), bypassAt + 9 * 8192);
+        auto at = [&](uint64_t i) { return static_cast<int16_t>(bytes[i] | (bytes[i + 1] << 8)); };
+        // Processed before, the source itself from the queued buffers and one block on.
+        size_t differ = 0;
+        for (uint64_t i = 0; i < bypassAt; i += 2) differ += at(i) != source[(i / 2) % source.size()];
+        EXPECT_GT(differ, 1000u);
+        for (uint64_t i = bypassAt + 8 * 8192; i + 1 < bytes.size(); i += 2)
+            ASSERT_EQ(source[(i / 2) % source.size()], at(i)) << "byte " << i << ", bypassed at " << bypassAt;
+        Check(dynamic_cast<wxCheckBox*>(d.FindWindow(kIdBypass)), false);
+        EXPECT_TRUE(d.CloseButton());
+        Pump(50);
+    }
+}
+
 TEST_F(Dialogs, DynamicsProcessorRunsAndShowsItsMetersWhilePreviewing) {
     std::vector<int16_t> loud(2 * 44100);
     for (size_t i = 0; i < loud.size(); ++i)
@@ -433,13 +481,14 @@ TEST_F(Dialogs, GraphicEqualizerRunsAndLightsItsOverloadLight) {
     positions[9] = 90;
     positions[10] = 30;
     Click(d.FindWindow(wxID_OK));
-    EXPECT_EQ(Batch("graphic-eq", Join(positions), File("eq.wav")), Destination(v));
-    // The run clipped: the light is red until its timer puts it out.
+    // The run clipped: the light is red until its 1500 ms timer puts it out.
+    Pump(50);
     wxClientDC dc(d.FindWindow(1343));
     wxColour c;
     dc.GetPixel(5, 5, &c);
     EXPECT_EQ(wxColour(255, 0, 0), c);
     Screenshot("graphic-equalizer.png");
+    EXPECT_EQ(Batch("graphic-eq", Join(positions), File("eq.wav")), Destination(v));
     Pump(1800);
     wxClientDC after(d.FindWindow(1343));
     after.GetPixel(5, 5, &c);

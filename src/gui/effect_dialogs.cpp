@@ -12,8 +12,11 @@
 #include <wx/statbox.h>
 #include <wx/stattext.h>
 #include <wx/timer.h>
+#include <wx/utils.h>
+#include <wx/weakref.h>
 
 #include "commands/command_table.h"
+#include "document/crossfade_model.h"
 #include "effects/dynamics.h"
 #include "effects/graphic_eq.h"
 #include "effects/reverb.h"
@@ -26,6 +29,7 @@
 #include "restoration/classic_filters.h"
 #include "restoration/conversion.h"
 #include "restoration/harmonic_reject.h"
+#include "wavefile/block_stream.h"
 
 namespace korvi::gui {
 
@@ -596,6 +600,107 @@ private:
     SliderEditPair* mix_ = nullptr;
 };
 
+// --- Crossfade (File 1->File2)
+
+class CrossfadeDialog final : public EffectDialog {
+public:
+    CrossfadeDialog(wxWindow* parent, bool clipboardMode)
+        : CrossfadeDialog(parent, clipboardMode, std::make_shared<document::CrossfadeModel>()) {}
+
+private:
+    using Model = document::CrossfadeModel;
+    CrossfadeDialog(wxWindow* parent, bool clipboardMode, std::shared_ptr<Model> model)
+        : EffectDialog(parent, "Crossfade (File 1->File2)", model, {kCmdCrossfade, false, false}),
+          model_(*model),
+          clipboardMode_(clipboardMode) {
+        std::string file1 = "Windows Clipboard", file2;
+        if (KorviView* v = App().Frame()->ActiveView()) {
+            auto name = [](const std::string& path) { return path.substr(path.find_last_of('/') + 1); };
+            const auto& doc = v->Doc().Model();
+            if (clipboardMode) {
+                file2 = name(v->Model().ActiveFile());
+            } else {
+                file1 = name(doc.GetPathName());
+                file2 = name(doc.GetDestPath());
+            }
+        }
+        auto* content = new wxBoxSizer(wxHORIZONTAL);
+        const std::string files[2] = {"File 1: " + file1, "File 2: " + file2};
+        for (int f = 0; f < 2; ++f) {
+            auto* box = new wxStaticBoxSizer(wxHORIZONTAL, this, wxString::FromUTF8(files[f]));
+            for (int end = 0; end < 2; ++end) {
+                const int which = 2 * f + end;
+                SliderEditPair* pair = AddPair(end == 0 ? "Start (dB)" : "Stop (dB)", wxID_ANY, wxID_ANY,
+                                               Model::kLevelMin, Model::kLevelMax, false, 10,
+                                               [this, which](int v) { model_.SetLevel(which, v); });
+                levels_[which] = pair;
+                box->Add(pair->Sizer(), 0, wxEXPAND | wxALL, 4);
+            }
+            content->Add(box, 0, wxEXPAND | wxRIGHT, 8);
+        }
+        auto* side = new wxBoxSizer(wxVERTICAL);
+        auto* curve = new wxStaticBoxSizer(wxVERTICAL, this, "Curve");
+        const char* curves[3] = {"Linear", "Log in", "Log Out"};
+        for (int i = 0; i < 3; ++i) {
+            curves_[i] = Radio(curve->GetStaticBox(), wxID_ANY, curves[i], i == 0);
+            curve->Add(curves_[i], 0, wxALL, 2);
+            curves_[i]->Bind(wxEVT_RADIOBUTTON, [this, i](wxCommandEvent&) { model_.SetCurve(i); });
+        }
+        side->Add(curve, 0, wxEXPAND | wxBOTTOM, 8);
+        doIt_ = new wxButton(this, wxID_OK, "Do Crossfade");
+        side->Add(doIt_, 0, wxEXPAND | wxBOTTOM, 4);
+        doIt_->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { Do(false); });
+        // Only two files can be heard together before they are written.
+        if (!clipboardMode) {
+            auto* preview = new wxButton(this, kIdPreview, "&Preview");
+            side->Add(preview, 0, wxEXPAND | wxBOTTOM, 4);
+            preview->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { Do(true); });
+        }
+        close_ = new wxButton(this, wxID_CLOSE, "&Close");
+        side->Add(close_, 0, wxEXPAND | wxTOP, 8);
+        close_->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { (void)CloseButton(); });
+        content->Add(side, 0, wxALIGN_TOP);
+        Finish(content);
+    }
+    void Load() override {
+        for (int i = 0; i < 4; ++i) levels_[i]->SetValue(model_.Level(i));
+        curves_[std::clamp(model_.GetCurve(), 0, 2)]->SetValue(true);
+    }
+    void Do(bool preview) {
+        // Pressed again while it runs: the crossfade stops.
+        if (running_) {
+            (void)wavefile::RequestCancel();
+            return;
+        }
+        KorviView* v = App().Frame()->ActiveView();
+        if (!v || !v->Canvas()) return;
+        running_ = true;
+        doIt_->SetLabel("Cancel");
+        close_->Disable();
+        std::shared_ptr<engine::SettingsModel> keep = controller_->SharedModel();
+        wxWeakRef<wxDialog> self(this);
+        wxWeakRef<KorviView> view(v);
+        {
+            wxBusyCursor busy;
+            KorviApp::RunningScope scope;
+            (void)v->Edits().Crossfade(model_, clipboardMode_, preview, &App().Services());
+        }
+        if (view && view->Canvas()) view->Canvas()->Redraw();
+        if (!self) return;
+        running_ = false;
+        doIt_->SetLabel("Do Crossfade");
+        close_->Enable();
+        if (clipboardMode_ && !preview) (void)CloseButton();
+    }
+
+    Model& model_;
+    bool clipboardMode_;
+    bool running_ = false;
+    SliderEditPair* levels_[4] = {};
+    wxRadioButton* curves_[3] = {};
+    wxButton* doIt_ = nullptr;
+};
+
 // The kind a command's dialog is registered under, and how it is made.
 struct DialogEntry {
     int kind;
@@ -617,6 +722,11 @@ const std::map<int, DialogEntry>& Entries() {
         m[kCmdDynamics] = {kCmdDynamics, [](wxWindow* p, int) -> EffectDialog* { return new DynamicsDialog(p); }};
         m[kCmdGraphicEq] = {kCmdGraphicEq, [](wxWindow* p, int) -> EffectDialog* { return new GraphicEqDialog(p); }};
         m[kCmdReverb] = {kCmdReverb, [](wxWindow* p, int) -> EffectDialog* { return new ReverbDialog(p); }};
+        auto crossfade = [](wxWindow* p, int command) -> EffectDialog* {
+            return new CrossfadeDialog(p, command == kCmdPasteCrossfade);
+        };
+        m[kCmdCrossfade] = {kCmdCrossfade, crossfade};
+        m[kCmdPasteCrossfade] = {kCmdCrossfade, crossfade};
         return m;
     }();
     return entries;

@@ -8,6 +8,7 @@
 #include <cctype>
 #include <fstream>
 #include <sstream>
+#include <stdexcept>
 #include <functional>
 #include <wx/button.h>
 #include <wx/checkbox.h>
@@ -16,10 +17,12 @@
 #include <wx/radiobut.h>
 #include <wx/slider.h>
 #include <wx/spinctrl.h>
+#include <wx/statbox.h>
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 #include <wx/timer.h>
 
+#include "edits/file_ops.h"
 #include "engine/audio_state.h"
 #include "engine/progress.h"
 #include "engine/run_state.h"
@@ -96,6 +99,7 @@ int KindOf(int command) {
     switch (command) {
     case kCmdHighPass: case kCmdBandPass: case kCmdNotch: case kCmdAveraging: case kCmdMedian: case kCmdMMSqerr:
         return kCmdLowPass;
+    case kCmdPasteCrossfade: return kCmdCrossfade;
     default: return command;
     }
 }
@@ -121,7 +125,7 @@ protected:
     EffectDialog& Open(int command) {
         Command(command);
         EffectDialog* d = EffectDialog::Find(KindOf(command));
-        EXPECT_NE(nullptr, d) << command;
+        if (!d) throw std::runtime_error("command " + std::to_string(command) + " opened no dialog");
         return *d;
     }
     std::string Config() const { return gSession->root + "/config"; }
@@ -523,6 +527,64 @@ TEST_F(Dialogs, ReverbRunsAsKorviBatchAndItsCloseBoxStoresDefault) {
     ASSERT_TRUE(presets::ReadPresetRecord(Config() + "/KorviPresets.INI", "ReverbSetSet", "Default", stored));
     EXPECT_EQ(35, stored[0]);
     EXPECT_EQ(70, stored[1]);
+}
+
+TEST_F(Dialogs, CrossfadeBetweenSourceAndDestinationAndFromTheClipboard) {
+    test::WriteWave(File("a.wav"), 1, 22050, test::Noise(22050, 13, 9000));
+    test::WriteWave(File("b.wav"), 1, 22050, test::Noise(22050, 14, 9000));
+    fs::copy_file(File("a.wav"), File("a2.wav"));
+    fs::copy_file(File("b.wav"), File("b2.wav"));
+    KorviView& v = OpenSource(File("a.wav"));
+    Frame().UpdateWindowUI(wxUPDATE_UI_RECURSE);
+    EXPECT_FALSE(Frame().GetMenuBar()->IsEnabled(ToWxId(kCmdCrossfade)));  // no destination yet
+    prompter().QueuePath(File("b.wav"));
+    Command(kCmdOpenDestination);
+    ASSERT_EQ(File("b.wav"), v.Doc().Model().GetDestPath());
+    v.Model().m_source.SetSelection(4000, 24000);
+    v.Model().m_dest.SetSelection(10000, 30000);
+    EffectDialog& d = Open(kCmdCrossfade);
+    EXPECT_EQ("Crossfade (File 1->File2)", d.GetTitle());
+    EXPECT_NE(nullptr, d.FindWindow(kIdPreview));
+    // Opening levels: File 1 fades out, File 2 in.
+    EXPECT_EQ("-100.00", d.Pair(0).Edit()->GetValue());
+    EXPECT_EQ("  0.00", d.Pair(1).Edit()->GetValue());
+    Type(d.Pair(0), "-6");
+    Type(d.Pair(1), "-100");
+    Type(d.Pair(2), "-100");
+    Type(d.Pair(3), "0");
+    Choose(Find<wxRadioButton>(d, "Log in"));
+    Pump(100);
+    Screenshot("crossfade.png");
+    Click(d.FindWindow(wxID_OK));
+    // The same blend made directly: -6 dB is 50 percent, -100 dB is 0, and Log in is curve 3.
+    ASSERT_EQ(1, edits::WaveCrossfade(prompter(), File("a2.wav"), File("b2.wav"), 4000, 24000, 10000, 30000, 50, 0,
+                                      0, 100, 3, false, nullptr));
+    EXPECT_EQ(Bytes(File("b2.wav")), Bytes(File("b.wav")));
+    EXPECT_EQ("Do Crossfade", d.FindWindow(wxID_OK)->GetLabel());
+    EXPECT_EQ(1, App().Settings().ReadInt("CrossFade", "Slope", -1));
+    presets::PresetValues stored{};
+    ASSERT_TRUE(presets::ReadPresetRecord(Config() + "/KorviPresets.INI", "CrossfadeSetSet", "Default", stored));
+    EXPECT_EQ(-60, stored[0]);
+    EXPECT_TRUE(d.CloseButton());
+    Pump(50);
+
+    // From the clipboard into the active file: no Preview, and it closes itself when done.
+    v.Model().m_source.SetSelection(0, 2000);
+    Command(kCmdCopy);
+    Command(kCmdSelectDestPane);
+    v.Model().m_dest.SetSelection(100, 2100);
+    const auto before = Bytes(File("b.wav"));
+    ASSERT_TRUE(v.Edits().PasteEnabled());
+    Frame().UpdateWindowUI(wxUPDATE_UI_RECURSE);
+    ASSERT_TRUE(Frame().GetMenuBar()->IsEnabled(ToWxId(kCmdPasteCrossfade)));
+    EffectDialog& c = Open(kCmdPasteCrossfade);
+    EXPECT_EQ(nullptr, c.FindWindow(kIdPreview));
+    EXPECT_NE(nullptr, Find<wxStaticBox>(c, "File 1: Windows Clipboard"));
+    Click(c.FindWindow(wxID_OK));
+    Pump(50);
+    EXPECT_EQ(nullptr, EffectDialog::Find(kCmdCrossfade));
+    EXPECT_NE(before, Bytes(File("b.wav")));
+    EXPECT_EQ(1u, v.Doc().Model().m_undo.MenuTexts().size());
 }
 
 TEST_F(Dialogs, MakeWavesOpensItsSignalAsTheSourceOfANewWindow) {

@@ -68,13 +68,20 @@ EffectDialog::EffectDialog(wxWindow* parent, const wxString& caption, std::share
     OpenDialogs()[setup.kind] = this;
     Bind(wxEVT_CLOSE_WINDOW, [this](wxCloseEvent& e) {
         if (controller_->Close(setup_.closeBoxStoresDefault) == DialogController::CloseResult::Closed) {
-            Destroy();
+            Dismiss();
         } else if (e.CanVeto()) {
             e.Veto();
         } else {
-            Destroy();
+            Dismiss();
         }
     });
+}
+
+void EffectDialog::Dismiss() {
+    // The window goes at the next idle time; the command may open a new one before that.
+    auto it = OpenDialogs().find(setup_.kind);
+    if (it != OpenDialogs().end() && it->second == this) OpenDialogs().erase(it);
+    Destroy();
 }
 
 EffectDialog::~EffectDialog() {
@@ -89,7 +96,7 @@ EffectDialog* EffectDialog::Find(int kind) {
 
 bool EffectDialog::CloseButton() {
     if (controller_->Close(setup_.closeStoresDefault) != DialogController::CloseResult::Closed) return false;
-    Destroy();
+    Dismiss();
     return true;
 }
 

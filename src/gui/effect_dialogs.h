@@ -67,6 +67,7 @@ protected:
     wxButton* close_ = nullptr;
 
 private:
+    void Dismiss();
     Setup setup_;
 };
 

@@ -19,7 +19,7 @@ ProgressWindow* gCurrent = nullptr;
 ProgressDialog::ProgressDialog(wxWindow* parent, engine::ProgressModel& model)
     : wxDialog(parent, wxID_ANY, engine::ProgressModel::Caption(), wxDefaultPosition, wxDefaultSize,
                wxCAPTION | wxCLOSE_BOX),
-      model_(model),
+      model_(&model),
       timer_(this, engine::ProgressModel::kTimerId) {
     auto* grid = new wxFlexGridSizer(2, wxSize(12, 6));
     grid->Add(new wxStaticText(this, wxID_ANY, engine::ProgressModel::TotalLabel()));
@@ -52,21 +52,29 @@ ProgressDialog::ProgressDialog(wxWindow* parent, engine::ProgressModel& model)
 ProgressDialog::~ProgressDialog() { timer_.Stop(); }
 
 void ProgressDialog::ShowFigures() {
-    percent_->SetLabel(wxString::FromUTF8(model_.PercentText()));
-    bar_->SetValue(model_.BarPosition());
+    if (!model_) return;
+    percent_->SetLabel(wxString::FromUTF8(model_->PercentText()));
+    bar_->SetValue(model_->BarPosition());
+}
+
+void ProgressDialog::Detach() {
+    timer_.Stop();
+    model_ = nullptr;
 }
 
 wxString ProgressDialog::PercentText() const { return percent_->GetLabel(); }
 int ProgressDialog::BarPosition() const { return bar_->GetValue(); }
 
 void ProgressDialog::OnTimer(wxTimerEvent&) {
-    model_.OnTimer();
+    if (!model_) return;
+    model_->OnTimer();
     ShowFigures();
 }
 
 void ProgressDialog::OnCancel() {
     timer_.Stop();
-    model_.Cancel();
+    if (model_) model_->Cancel();
+    model_ = nullptr;
     Destroy();
 }
 
@@ -75,7 +83,10 @@ ProgressWindow::ProgressWindow(wxWindow* parent) : dialog_(new ProgressDialog(pa
 ProgressWindow::~ProgressWindow() {
     if (gCurrent == this) gCurrent = nullptr;
     // Cancel may have taken it already; the weak reference then is empty.
-    if (ProgressDialog* d = dialog_.get()) d->Destroy();
+    if (ProgressDialog* d = dialog_.get()) {
+        d->Detach();
+        d->Destroy();
+    }
 }
 
 ProgressWindow* CurrentProgressWindow() { return gCurrent; }

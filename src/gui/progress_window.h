@@ -16,6 +16,9 @@ class ProgressDialog : public wxDialog {
 public:
     ProgressDialog(wxWindow* parent, engine::ProgressModel& model);
     ~ProgressDialog() override;
+    // The run is over: the window, still on screen until it is deleted,
+    // shows nothing more of it.
+    void Detach();
     // The figures as the model has them now.
     void ShowFigures();
     // What the 1200 ms timer does.
@@ -29,7 +32,7 @@ public:
 private:
     void OnTimer(wxTimerEvent&);
     void OnCancel();
-    engine::ProgressModel& model_;
+    engine::ProgressModel* model_;
     wxTimer timer_;
     wxStaticText* total_ = nullptr;
     wxStaticText* percent_ = nullptr;

@@ -99,16 +99,15 @@ protected:
     std::string PresetsFile() const { return dir_.File("KorviPresets.INI"); }
     // Runs f from the engine's own pump once the preview plays.
     void WhenPlaying(std::function<void()> f) {
-        auto step = std::make_shared<std::function<void()>>();
-        *step = [this, f, step] {
+        step_ = [this, f] {
             if (engine::gAudioState == engine::kAudioPlaying && backend_.LastOutput() &&
                 backend_.LastOutput()->Bytes().size() >= 8192) {
                 f();
                 return;
             }
-            loop_.Post(*step);
+            loop_.Post(step_);
         };
-        loop_.Post(*step);
+        loop_.Post(step_);
     }
 
     test::TempDir dir_;
@@ -118,6 +117,7 @@ protected:
     engine::Services services_;
     audio::VirtualBackend backend_;
     FileTarget target_;
+    std::function<void()> step_;
 };
 
 TEST_F(Controller, RunHandsTheModelToTheWindowWithBypassAndKeepResidueSetFirst) {

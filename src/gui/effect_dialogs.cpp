@@ -264,22 +264,22 @@ private:
         using restoration::ConversionModel;
         auto* content = new wxBoxSizer(wxHORIZONTAL);
         auto* groups = new wxBoxSizer(wxVERTICAL);
-        auto* stereo = new wxStaticBoxSizer(wxVERTICAL, this, "From Stereo to");
-        auto* mono = new wxStaticBoxSizer(wxVERTICAL, this, "From Mono to");
+        // One choice under two headings: the buttons share one parent and one group.
+        auto* stereo = new wxBoxSizer(wxVERTICAL);
+        auto* mono = new wxBoxSizer(wxVERTICAL);
+        stereo->Add(new wxStaticText(this, wxID_ANY, "From Stereo to"), 0, wxBOTTOM, 2);
+        mono->Add(new wxStaticText(this, wxID_ANY, "From Mono to"), 0, wxBOTTOM, 2);
         for (int i = 0; i < ConversionModel::kRadioButtons; ++i) {
             auto* box = i < 7 ? stereo : mono;
-            // One choice across two boxes: the buttons stand alone and Load
-            // keeps exactly one of them on.
-            radios_[i] = new wxRadioButton(box->GetStaticBox(), wxID_ANY, ConversionModel::RadioLabel(i),
-                                           wxDefaultPosition, wxDefaultSize, wxRB_SINGLE);
-            box->Add(radios_[i], 0, wxALL, 2);
+            radios_[i] = Radio(this, wxID_ANY, ConversionModel::RadioLabel(i), i == 0);
+            box->Add(radios_[i], 0, wxLEFT | wxTOP, 3);
             radios_[i]->Bind(wxEVT_RADIOBUTTON, [this, i](wxCommandEvent&) {
                 model_.SelectRadio(i);
                 Load();
                 Changed();
             });
         }
-        groups->Add(stereo, 0, wxEXPAND | wxBOTTOM, 6);
+        groups->Add(stereo, 0, wxEXPAND | wxBOTTOM, 10);
         groups->Add(mono, 0, wxEXPAND);
         content->Add(groups, 0, wxRIGHT, 10);
         left_ = AddPair("Left", wxID_ANY, wxID_ANY, ConversionModel::kMinGain, ConversionModel::kMaxGain, false, 10,
@@ -292,8 +292,7 @@ private:
         Finish(content);
     }
     void Load() override {
-        for (int i = 0; i < restoration::ConversionModel::kRadioButtons; ++i)
-            radios_[i]->SetValue(i == model_.RadioIndex());
+        radios_[model_.RadioIndex()]->SetValue(true);
         left_->Show(model_.LeftShown());
         right_->Show(model_.RightShown());
         left_->SetValue(model_.LeftGain());

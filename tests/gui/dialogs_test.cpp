@@ -312,6 +312,11 @@ TEST_F(Dialogs, FileConversionRunsAndItsPreviewFollowsTheSliderAndBypass) {
     EXPECT_EQ(" -6.00", d.Pair(1).Edit()->GetValue());
     Choose(Find<wxRadioButton>(d, "Mono (Left only)"));
     EXPECT_FALSE(d.Pair(1).Edit()->IsShown());
+    // One choice across both headings.
+    int on = 0;
+    for (wxWindow* w : d.GetChildren())
+        if (auto* r = dynamic_cast<wxRadioButton*>(w)) on += r->GetValue() ? 1 : 0;
+    EXPECT_EQ(1, on);
     Type(d.Pair(0), "-3.5");
     Pump(100);
     Screenshot("file-conversions.png");

@@ -3,7 +3,7 @@
 # sample reaching the device, beside its bound (the queued buffers plus one block).
 . "$(dirname "$0")/common.sh"
 bench_build
-ninja -C "$BENCH_BUILD" korvi_core >/dev/null
+ninja -C "$BENCH_BUILD" korvi_commands korvi_operations >/dev/null
 prog="$BENCH_DIR/dialog_preview_latency"
 libs=()
 for l in commands operations restoration effects edits document view audio engine presets wavefile platform; do

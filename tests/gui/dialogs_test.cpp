@@ -709,6 +709,45 @@ TEST_F(Dialogs, TheProgressWindowShowsTheRunAndItsCancelKeepsWhatWasWritten) {
     EXPECT_EQ(w.dataSize, w.samples.size() * 2);
 }
 
+// The window's close box during the dialog's own run only stops the run; a
+// close that cannot be refused (the program quitting) takes the dialog away
+// once the run has returned, and the run's model with it.
+TEST_F(Dialogs, ClosingADialogInItsOwnRunStopsTheRunAndLeavesNothingBehind) {
+    test::WriteWave(File("long.wav"), 2, 44100, test::Noise(2 * 44100 * 60, 21, 9000));
+    KorviView& v = OpenSource(File("long.wav"));
+    for (bool force : {false, true}) {
+        SCOPED_TRACE(force);
+        EffectDialog* d = &Open(kCmdHarmonicReject);
+        std::weak_ptr<engine::SettingsModel> model = d->Controller().SharedModel();
+        bool closed = false;
+        wxTimer during;
+        during.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+            if (closed || engine::ProgressPercent() < 3) return;
+            closed = true;
+            during.Stop();
+            d->Close(force);
+        });
+        during.Start(5);
+        Click(d->FindWindow(1117));
+        EXPECT_TRUE(closed);
+        EXPECT_FALSE(engine::gRun.completed);  // cancelled
+        EXPECT_EQ(0, engine::gRun.busy);
+        const auto w = test::ParseWave(v.Doc().Model().GetDestPath());
+        ASSERT_TRUE(w.ok);
+        EXPECT_LT(w.samples.size(), 2u * 44100 * 60);
+        Pump(100);
+        if (force) {
+            EXPECT_EQ(nullptr, EffectDialog::Find(kCmdHarmonicReject));
+            EXPECT_TRUE(DialogController::OpenKinds().empty());
+            EXPECT_TRUE(model.expired());
+        } else {
+            ASSERT_EQ(d, EffectDialog::Find(kCmdHarmonicReject));
+            EXPECT_TRUE(d->CloseButton());
+            Pump(50);
+        }
+    }
+}
+
 TEST_F(Dialogs, ARunIntoAFullDiskShowsTheEnginesMessageAndTheWindowGoesOn) {
     test::TmpfsMount disk(File("small"), 64 * 1024);
     if (!disk.Mounted()) GTEST_SKIP() << "needs root for a size-limited file system";

@@ -128,7 +128,7 @@ std::vector<CommandInfo> MakeCommands() {
 
         Doc(kCmdSaveSourceAs, "Sa&ve Source As...", "Rename the source file"),
         Doc(kCmdCloseSource, "&Close Source", "Close this window"),
-        Doc(kCmdOpenPlaylist, "Open &Playlist...", "Edit and play a play list"),
+        App(kCmdOpenPlaylist, "Open &Playlist...", "Edit and play a play list"),
         Doc(kCmdOpenDestination, "Open D&estination...", "Choose the file that processing writes"),
         On(Keys(Doc(kCmdSaveDestinationAs, "Save Destination &As...", "Save the processed file under a name"),
                 {Ctrl('S')}),
@@ -308,7 +308,8 @@ const std::vector<Menu>& DocumentMenus() {
 const std::vector<Menu>& ApplicationMenus() {
     static const std::vector<Menu> menus = {
         {"&File",
-         {{kCmdOpenSource}, {kCmdDeleteFiles}, {}, {kCmdRecordFile}, {kCmdMakeWaves}, {}, {kRecentFiles}, {},
+         {{kCmdOpenSource}, {kCmdOpenPlaylist}, {kCmdDeleteFiles}, {}, {kCmdRecordFile}, {kCmdMakeWaves}, {},
+          {kRecentFiles}, {},
           {kCmdExit}}},
         {"&View", {{kCmdViewFileToolbar}, {kCmdViewFilterToolbar}, {kCmdViewPlayToolbar}, {kCmdViewStatusBar}}},
         {"&Options", {{kCmdPreferences}, {kCmdDeviceSelection}}},

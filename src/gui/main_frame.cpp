@@ -1,4 +1,7 @@
 #include "gui/main_frame.h"
+#include "gui/playlist_window.h"
+#include "gui/record_window.h"
+#include "gui/shell_dialogs.h"
 
 #include <wx/dnd.h>
 #include <wx/filename.h>
@@ -200,6 +203,7 @@ CommandState CMainFrame::State(KorviView* v) const {
     if (v && v->Canvas()) v->FillState(s);
     s.audioState = engine::gAudioState;
     s.openDialogs = commands::DialogController::OpenKinds();
+    s.recordDialogOpen = RecordWindow::Current() != nullptr;
     s.fileToolbarShown = ToolbarShown(Toolbar::File);
     s.filterToolbarShown = ToolbarShown(Toolbar::Filter);
     s.playToolbarShown = ToolbarShown(Toolbar::Play);
@@ -267,6 +271,15 @@ bool CMainFrame::Dispatch(int id, KorviView* view) {
     case kCmdViewFileToolbar: ToggleBar(Toolbar::File); return true;
     case kCmdViewFilterToolbar: ToggleBar(Toolbar::Filter); return true;
     case kCmdViewPlayToolbar: ToggleBar(Toolbar::Play); return true;
+    case kCmdOpenPlaylist: PlaylistWindow::Open(this); return true;
+    case kCmdRecordFile: RecordWindow::Open(this); return true;
+    case kCmdPreferences: App().ShowPreferences(); return true;
+    case kCmdDeviceSelection: App().ShowDeviceSelection(); return true;
+    case kCmdDeleteFiles: App().DeleteFiles(); return true;
+    case kCmdTipOfTheDay: App().ShowTipOfTheDay(); return true;
+    case kCmdHelpContents: App().ShowHelp(false); return true;
+    case kCmdHelpSearch: App().ShowHelp(true); return true;
+    case kCmdAbout: ShowAbout(this); return true;
     case kCmdViewStatusBar:
         GetStatusBar()->Show(!GetStatusBar()->IsShown());
         SendSizeEvent();

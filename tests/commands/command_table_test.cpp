@@ -176,5 +176,20 @@ TEST(CommandTable, TheRestorationMenuOffersHumRemovalFirstThenTheClassicFilters)
     EXPECT_EQ("Remove harmonically rich noise.\nHarmonic Noise", std::string(FindCommand(kCmdHarmonicReject)->help));
 }
 
+TEST(CommandTable, TheDialogCommandsCarryTheirPromptsWordForWord) {
+    const struct {
+        int id;
+        const char* help;
+    } prompts[] = {
+        {kCmdFileConversions, "Convert mono or stereo files\nFile conversions"},
+        {kCmdMakeWaves, "Create a test signal wave file \nCreate waveforms"},
+        {kCmdFindSilence, "Place a marker at the start of each silent passage in the file\nMark Silence"},
+        {kCmdDynamics, "Compresor, expander, Noise Gate\nCompressor"},
+        {kCmdGraphicEq, "Equalize the destination file\nGraphic Equalizer"},
+        {kCmdReverb, "Add realistic Reverb\nReverb"},
+    };
+    for (const auto& p : prompts) EXPECT_EQ(p.help, std::string(FindCommand(p.id)->help)) << p.id;
+}
+
 }  // namespace
 }  // namespace korvi::commands

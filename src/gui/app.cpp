@@ -19,6 +19,8 @@
 #include "gui/main_frame.h"
 #include "gui/playlist_window.h"
 #include "gui/shell_dialogs.h"
+#include "gui/run_operation.h"
+#include "operations/operation_table.h"
 #include "gui/wx_platform.h"
 #include "platform/temp_name.h"
 #include "wavefile/edit_intent.h"
@@ -76,6 +78,8 @@ bool KorviApp::OnInit() {
             CallAfter([this, pieces] { PlaylistWindow::Open(frame_, pieces); });
         }});
     services_ = std::make_unique<engine::Services>(engine::Services{Loop(), Prompts(), *settings_});
+    operations::RegisterProgramOperations();
+    InstallProgressWindow();
     // Long edits pump the window between blocks and show the busy cursor.
     editHost_ = std::make_unique<edits::ScopedEditHost>(edits::EditHost{&Loop(), [](bool busy) {
         if (busy) {

@@ -14,6 +14,7 @@
 #include "gui/app.h"
 #include "gui/command_ids.h"
 #include "gui/dialogs.h"
+#include "gui/effect_dialogs.h"
 #include "gui/main_frame.h"
 #include "gui/wx_platform.h"
 
@@ -195,7 +196,7 @@ bool IsImplemented(int id) {
     case kCmdSelectSourcePane: case kCmdSelectDestPane: case kCmdPageDown: case kCmdPageUp:
     case kCmdNudgeEndLeft: case kCmdNudgeEndRight: case kCmdNudgeStartLeft: case kCmdNudgeStartRight:
         return true;
-    default: return IsUndoEntry(id);
+    default: return IsUndoEntry(id) || IsEffectDialogCommand(id);
     }
 }
 
@@ -275,7 +276,9 @@ bool KorviView::RunCommand(int id) {
     case kCmdStop: playback_->Stop(); break;
     case kCmdPause: playback_->Pause(); break;
     case kCmdPauseKey: playback_->PauseKey(); break;
-    default: return false;
+    default:
+        if (!OpenEffectDialog(id, *this)) return false;
+        break;
     }
     if (canvas_) canvas_->Redraw();
     return true;

@@ -13,6 +13,7 @@
 #include "gui/app.h"
 #include "gui/command_ids.h"
 #include "gui/doc_view.h"
+#include "gui/effect_dialogs.h"
 #include "gui/icons.h"
 #include "gui/wx_platform.h"
 #include "platform/app_settings.h"
@@ -201,6 +202,7 @@ CommandState CMainFrame::State(KorviView* v) const {
     CommandState s;
     if (v && v->Canvas()) v->FillState(s);
     s.audioState = engine::gAudioState;
+    s.openDialogs = commands::DialogController::OpenKinds();
     s.recordDialogOpen = RecordWindow::Current() != nullptr;
     s.fileToolbarShown = ToolbarShown(Toolbar::File);
     s.filterToolbarShown = ToolbarShown(Toolbar::Filter);
@@ -265,6 +267,7 @@ bool CMainFrame::Dispatch(int id, KorviView* view) {
     switch (id) {
     case kCmdOpenSource: OpenSource(); return true;
     case kCmdExit: Close(); return true;
+    case kCmdMakeWaves: OpenMakeWaves(this); return true;
     case kCmdViewFileToolbar: ToggleBar(Toolbar::File); return true;
     case kCmdViewFilterToolbar: ToggleBar(Toolbar::Filter); return true;
     case kCmdViewPlayToolbar: ToggleBar(Toolbar::Play); return true;

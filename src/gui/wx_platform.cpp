@@ -134,6 +134,8 @@ std::optional<std::string> WxPrompter::AskText(const std::string& prompt, const 
                                                const std::string& initial) {
     wxTextEntryDialog dlg(DialogParent(), wxString::FromUTF8(prompt), wxString::FromUTF8(caption),
                           wxString::FromUTF8(initial));
+    // A preset's name is a key of the presets file, at most 64 characters.
+    if (caption == "Preset Name") dlg.SetMaxLength(64);
     if (dlg.ShowModal() != wxID_OK) return std::nullopt;
     return std::string(dlg.GetValue().utf8_str());
 }

@@ -61,7 +61,7 @@ for op in passthrough graphic-eq dynamics paragraphic-eq lowpass highpass bandpa
     compare "$op" "rm -f '$out'" @BATCH@ apply "$op" --yes "$in" "$out"
 done
 compare convert "rm -f '$out'" @BATCH@ apply convert --yes "$in" "$out"
-compare mark-silence ":" @BATCH@ apply mark-silence --values 500,100 "$in"
+compare mark-silence ":" @BATCH@ apply mark-silence --values 0,100 "$in"
 compare "edit copy" "rm -f '$out'" @BATCH@ edit copy "$in" 0 0 "$out"
 compare "edit cut" "cp '$in' '$work'" @BATCH@ edit cut "$work" 0 "$half"
 compare "edit insert" "cp '$in' '$work'" @BATCH@ edit insert "$work" "$half" "$in"

@@ -27,9 +27,9 @@ p_geq=$(bench_apply_peak graphic-eq --values "$eq_values")
 line "korvi graphic-eq (10 bands)" "$t_geq" "sox equalizer x10 (1 octave)" "$t_sox_geq" "$p_geq"
 
 # Threshold -10 dB, 3:1, attack 1 ms, release 3 s (the dialog's opening values).
-t_dyn=$(bench_time bench_apply dynamics --values -100,300,30,10,0)
+t_dyn=$(bench_time bench_apply dynamics --values -100,300,30,10,0,0,0,-20,30,0)
 t_sox_dyn=$(bench_time sox "$in" "$BENCH_DIR/sox.wav" compand 0.001,3 -90,-90,-10,-10,0,-6.67)
-p_dyn=$(bench_apply_peak dynamics --values -100,300,30,10,0)
+p_dyn=$(bench_apply_peak dynamics --values -100,300,30,10,0,0,0,-20,30,0)
 line "korvi dynamics (3:1 at -10 dB)" "$t_dyn" "sox compand (3:1 at -10 dB)" "$t_sox_dyn" "$p_dyn"
 
 # Mono (L+R) at 0.0 dB per channel.

@@ -18,9 +18,9 @@ p_rev=$(bench_apply_peak reverb --values 50,55,2,0,50)
 line "korvi reverb (Large)" "$t_rev" "sox reverb" "$t_sox_rev" "(target <= 0.5)" "$p_rev"
 
 # 10 % faster, constant.
-t_spd=$(bench_time bench_apply change-speed --values 1000,1000)
+t_spd=$(bench_time bench_apply change-speed --values 1000,1000,0,250,0,750,0,2)
 t_sox_spd=$(bench_time sox "$in" "$BENCH_DIR/sox.wav" speed 1.1)
-p_spd=$(bench_apply_peak change-speed --values 1000,1000)
+p_spd=$(bench_apply_peak change-speed --values 1000,1000,0,250,0,750,0,2)
 line "korvi change-speed +10%" "$t_spd" "sox speed 1.1" "$t_sox_spd" "(target <= 0.5)" "$p_spd"
 
 # Opening values of the valve with Advanced Controls on.

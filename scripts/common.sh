@@ -1,7 +1,8 @@
 # Shared by the set-up scripts: package installation and headless services.
 
-KORVI_BUILD_PACKAGES="g++ cmake ninja-build pkg-config libwxgtk3.2-dev portaudio19-dev"
-KORVI_TEST_PACKAGES="libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth x11-utils imagemagick pulseaudio pulseaudio-utils libasound2-plugins sox fiu-utils libfiu-dev"
+# python3 turns the manual from Markdown into a man page.
+KORVI_BUILD_PACKAGES="g++ cmake ninja-build pkg-config libwxgtk3.2-dev portaudio19-dev python3"
+KORVI_TEST_PACKAGES="libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth x11-utils imagemagick pulseaudio pulseaudio-utils libasound2-plugins sox desktop-file-utils appstream fiu-utils libfiu-dev"
 # libFuzzer with AddressSanitizer and UndefinedBehaviorSanitizer (clang 14).
 KORVI_FUZZ_PACKAGES="clang libclang-rt-14-dev"
 

@@ -13,4 +13,9 @@ struct DeviceInfo {
 std::vector<DeviceInfo> OutputDevices();
 std::vector<DeviceInfo> InputDevices();
 
+// While the sound system is first probed, the messages ALSA and JACK print on
+// standard error about every device they try are kept from the user (the
+// default); false lets them through, for finding out why no device answers.
+void SetQuietAudioProbing(bool quiet);
+
 }  // namespace korvi::audio

@@ -3,21 +3,54 @@
 // device; buffers travel between it and the program through lock-free rings.
 // A small notifier thread turns finished buffers into events on the program's
 // event loop, so the callback never locks or allocates.
+#include <fcntl.h>
 #include <portaudio.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
+#include <cstdio>
 #include <cstring>
 #include <semaphore>
 #include <thread>
 #include <vector>
 
+#include "audio/devices.h"
 #include "audio/spsc_ring.h"
 #include "audio/wave_device.h"
 #include "platform/event_loop.h"
 
 namespace korvi::audio {
 namespace {
+
+std::atomic<bool> gQuietProbing{true};
+
+// Standard error pointed at /dev/null for as long as it lives. ALSA and JACK
+// write there directly, so nothing less than the descriptor silences them.
+class SilencedStderr {
+public:
+    SilencedStderr() {
+        std::fflush(stderr);
+        saved_ = ::dup(STDERR_FILENO);
+        const int null = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+        if (saved_ < 0 || null < 0 || ::dup2(null, STDERR_FILENO) < 0) {
+            if (saved_ >= 0) ::close(saved_);
+            saved_ = -1;
+        }
+        if (null >= 0) ::close(null);
+    }
+    ~SilencedStderr() {
+        if (saved_ < 0) return;
+        std::fflush(stderr);
+        ::dup2(saved_, STDERR_FILENO);
+        ::close(saved_);
+    }
+    SilencedStderr(const SilencedStderr&) = delete;
+    SilencedStderr& operator=(const SilencedStderr&) = delete;
+
+private:
+    int saved_ = -1;
+};
 
 constexpr unsigned long kFramesPerCallback = 1024;
 // Low latencies fell behind over ALSA and a sound server: at 0.1 s the host
@@ -399,7 +432,14 @@ private:
     void Init() {
         if (tried_) return;
         tried_ = true;
-        if (Pa_Initialize() != paNoError) return;
+        PaError initialised;
+        if (gQuietProbing) {
+            SilencedStderr silence;
+            initialised = Pa_Initialize();
+        } else {
+            initialised = Pa_Initialize();
+        }
+        if (initialised != paNoError) return;
         initialised_ = true;
         const int count = Pa_GetDeviceCount();
         for (PaDeviceIndex i = 0; i < count; ++i) {
@@ -432,5 +472,7 @@ private:
 }  // namespace
 
 std::unique_ptr<AudioBackend> MakePortAudioBackend() { return std::make_unique<PortAudioBackend>(); }
+
+void SetQuietAudioProbing(bool quiet) { gQuietProbing = quiet; }
 
 }  // namespace korvi::audio

@@ -9,14 +9,17 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <tuple>
 
 #include "audio/devices.h"
 #include "audio/playback.h"
 #include "audio/recorder.h"
+#include "cli/cli_common.h"
 #include "engine/audio_state.h"
 #include "platform/event_loop.h"
 #include "platform/prompter.h"
 #include "platform/settings.h"
+#include "wavefile/wave_file.h"
 
 namespace korvi::cli {
 namespace {
@@ -117,42 +120,69 @@ InterruptWatch::~InterruptWatch() {
 int CmdDevices(int argc, char**) {
     if (argc != 0) {
         std::fprintf(stderr, "usage: korvi-batch devices\n");
-        return 2;
+        return kExitUsage;
     }
     audio::InstallPortAudio();
+    const auto outputs = audio::OutputDevices();
+    const auto inputs = audio::InputDevices();
     std::printf("output devices:\n");
-    for (const auto& d : audio::OutputDevices()) std::printf("  %d: %s\n", d.index, d.name.c_str());
+    for (const auto& d : outputs) std::printf("  %d: %s\n", d.index, d.name.c_str());
     std::printf("input devices:\n");
-    for (const auto& d : audio::InputDevices()) std::printf("  %d: %s\n", d.index, d.name.c_str());
-    return 0;
+    for (const auto& d : inputs) std::printf("  %d: %s\n", d.index, d.name.c_str());
+    if (outputs.empty() && inputs.empty()) {
+        Say(SoundServerAdvice());
+        return kExitAudio;
+    }
+    return kExitOk;
 }
 
 int CmdPlay(int argc, char** argv) {
-    std::string path;
-    long long start = 0, end = 0, device = -1;
+    const char* usage = "usage: korvi-batch play FILE [--start POS] [--end POS] [--device N]\n";
+    std::string path, startText, endText;
+    long long device = -1;
     for (int i = 0; i < argc; ++i) {
         std::string a = argv[i];
-        if (a == "--start" || a == "--end" || a == "--device") {
-            long long v;
-            if (i + 1 >= argc || !ParseInt(argv[++i], v) || v < 0) {
-                std::fprintf(stderr, "korvi-batch: %s takes a non-negative integer\n", a.c_str());
-                return 2;
+        if (a == "--start" || a == "--end") {
+            if (i + 1 >= argc) {
+                Say(a + " needs a position");
+                return kExitUsage;
             }
-            (a == "--start" ? start : a == "--end" ? end : device) = v;
+            (a == "--start" ? startText : endText) = argv[++i];
+        } else if (a == "--device") {
+            if (i + 1 >= argc || !ParseInt(argv[++i], device) || device < 0) {
+                Say("--device takes a device index (korvi-batch devices lists them)");
+                return kExitUsage;
+            }
         } else if (a.rfind("--", 0) == 0 || !path.empty()) {
-            std::fprintf(stderr, "usage: korvi-batch play FILE [--start B] [--end B] [--device N]\n");
-            return 2;
+            std::fputs(usage, stderr);
+            return kExitUsage;
         } else {
             path = a;
         }
     }
     if (path.empty()) {
-        std::fprintf(stderr, "usage: korvi-batch play FILE [--start B] [--end B] [--device N]\n");
-        return 2;
+        std::fputs(usage, stderr);
+        return kExitUsage;
     }
     platform::QueueEventLoop loop;
     platform::CliPrompter cli(platform::CliPrompter::Policy::None);
     CountingPrompter prompter(cli);
+    if (!CheckInputWave(prompter, path)) return kExitInput;
+    uint32_t bytes = 0, rate = 0;
+    int channels = 0;
+    if (wavefile::GetWaveInfo(&prompter, path, bytes, channels, rate) != 0) return kExitInput;
+    long long start = 0, end = 0;
+    for (auto [text, target, name] :
+         {std::tuple{&startText, &start, "--start"}, std::tuple{&endText, &end, "--end"}}) {
+        if (text->empty()) continue;
+        uint64_t at = 0;
+        std::string why;
+        if (!ParsePosition(*text, channels, rate, at, why)) {
+            Say(std::string(name) + ": " + why);
+            return kExitUsage;
+        }
+        *target = static_cast<long long>(at);
+    }
     platform::Settings settings;
     engine::Services services{loop, prompter, settings};
     audio::InstallPortAudio();
@@ -160,13 +190,20 @@ int CmdPlay(int argc, char** argv) {
     if (device >= 0) audio::SetOutputDevice(static_cast<int>(device));
 
     InterruptWatch watch(loop, [] { audio::StopCommand(); });
+    const bool noDevice = audio::CountOutputDevices() == 0;
     audio::PlayCommand(services, path, start, end);
-    if (prompter.Count() > 0) return 1;
+    if (prompter.Count() > 0) {
+        if (noDevice) Say(SoundServerAdvice());
+        return noDevice ? kExitAudio : kExitFailed;
+    }
     while (audio::OutputOpen()) loop.DispatchOneFor(std::chrono::milliseconds(200));
     loop.DrainPending();
-    std::fprintf(stderr, "played=%llu underruns=%llu%s\n", static_cast<unsigned long long>(audio::GetPlayPosition()),
-                 static_cast<unsigned long long>(audio::OutputUnderruns()), watch.Interrupted() ? " interrupted" : "");
-    return 0;
+    if (!Quiet())
+        std::fprintf(stderr, "played=%llu underruns=%llu%s\n",
+                     static_cast<unsigned long long>(audio::GetPlayPosition()),
+                     static_cast<unsigned long long>(audio::OutputUnderruns()),
+                     watch.Interrupted() ? " interrupted" : "");
+    return kExitOk;
 }
 
 int CmdRecord(int argc, char** argv) {
@@ -180,13 +217,13 @@ int CmdRecord(int argc, char** argv) {
         if (a == "--seconds") {
             if (i + 1 >= argc || !ParseNumber(argv[++i], seconds) || !(seconds > 0) || seconds > 24 * 3600) {
                 std::fprintf(stderr, "korvi-batch: --seconds takes a positive number\n");
-                return 2;
+                return kExitUsage;
             }
         } else if (a == "--rate" || a == "--device") {
             long long v;
             if (i + 1 >= argc || !ParseInt(argv[++i], v) || v < 0 || v > 1000000) {
                 std::fprintf(stderr, "korvi-batch: %s takes a non-negative integer\n", a.c_str());
-                return 2;
+                return kExitUsage;
             }
             (a == "--rate" ? rate : device) = v;
         } else if (a == "--mono") {
@@ -200,7 +237,7 @@ int CmdRecord(int argc, char** argv) {
     }
     if (path.empty() || seconds <= 0 || rate < 1) {
         std::fputs(usage, stderr);
-        return 2;
+        return kExitUsage;
     }
     platform::QueueEventLoop loop;
     platform::CliPrompter cli(platform::CliPrompter::Policy::None);
@@ -215,10 +252,12 @@ int CmdRecord(int argc, char** argv) {
     if (count == 0 || audio::InputDevice() >= count) {
         prompter.Message("Sorry, could not find any waveform audio devices to record with. Check Device I/O Selection",
                          "NO AUDIO", platform::Icon::Warning);
-        return 1;
+        if (count == 0) Say(SoundServerAdvice());
+        return kExitAudio;
     }
+    if (!CheckOutputPath(prompter, path, "Error writing to the file " + path, "Record")) return kExitOutput;
     const auto format = wavefile::MakePcmFormat(mono ? 1 : 2, static_cast<uint32_t>(rate));
-    if (audio::QueryRecordFormat(prompter, format) != 0) return 1;
+    if (audio::QueryRecordFormat(prompter, format) != 0) return kExitAudio;
     uint64_t target = static_cast<uint64_t>(seconds * format.nAvgBytesPerSec);
     target -= target % format.nBlockAlign;
 
@@ -233,9 +272,10 @@ int CmdRecord(int argc, char** argv) {
     const bool failed = !audio::RecordingOpen() && !watch.Interrupted();
     audio::StopRecording();
     engine::gAudioState = engine::kAudioStopped;
-    std::fprintf(stderr, "recorded=%llu%s\n", static_cast<unsigned long long>(audio::RecordedBytes()),
-                 watch.Interrupted() ? " interrupted" : "");
-    return failed || prompter.Count() > 0 ? 1 : 0;
+    if (!Quiet())
+        std::fprintf(stderr, "recorded=%llu%s\n", static_cast<unsigned long long>(audio::RecordedBytes()),
+                     watch.Interrupted() ? " interrupted" : "");
+    return failed || prompter.Count() > 0 ? kExitFailed : kExitOk;
 }
 
 }  // namespace korvi::cli

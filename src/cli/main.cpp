@@ -1,22 +1,30 @@
 // korvi-batch: the engine and kernels from the command line.
 #include <algorithm>
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <new>
+#include <set>
 #include <string>
+#include <tuple>
 #include <vector>
 
+#include "audio/devices.h"
 #include "audio/playback.h"
 #include "cli/audio_commands.h"
 #include "cli/batch_operations.h"
+#include "cli/cli_common.h"
 #include "cli/edit_commands.h"
+#include "cli/preset_commands.h"
+#include "cli/progress_line.h"
 #include "cli/restoration_commands.h"
 #include "commands/edit_commands.h"
-#include "operations/operation_table.h"
 #include "engine/run_filter.h"
+#include "engine/run_messages.h"
+#include "operations/operation_table.h"
 #include "platform/event_loop.h"
 #include "platform/prompter.h"
 #include "platform/settings.h"
@@ -28,34 +36,48 @@ using namespace korvi;
 
 namespace {
 
-void Usage() {
+void Usage(std::FILE* out) {
     std::fputs(
-        "usage:\n"
-        "  korvi-batch info FILE\n"
+        "usage: korvi-batch [--quiet | --verbose] COMMAND ...\n"
+        "  korvi-batch info FILE                 channels=C rate=R bytes=B ms=M\n"
+        "  korvi-batch describe [OPERATION]      the operations, or one operation's settings\n"
+        "                                        (korvi-batch help OPERATION says the same)\n"
         "  korvi-batch apply OPERATION [options] SOURCE DEST\n"
-        "      --values v1,...,v11   the dialog's preset record\n"
-        "      --preset NAME         a stored preset (--presets-file PATH to name the file)\n"
-        "      --start BYTES --end BYTES   the range of the source (data bytes)\n"
+        "      --set NAME=VALUE      one setting by name, in the units describe shows (repeat it)\n"
+        "      --preset NAME         a stored preset, or one that comes with Korvi\n"
+        "      --presets-file PATH   another presets file\n"
+        "      --values v1,...       the stored values in record order, as a presets file holds them\n"
+        "      --start POS --end POS the range of the source (default: all of it)\n"
         "      --sync                write into DEST at the range's own position\n"
         "      --bypass              pass the source through unprocessed\n"
-        "      --yes | --no          answer every question\n"
+        "      --yes | --no          answer the questions (overwrite DEST, append in sync mode)\n"
         "      --preview [--loop]    play the processed range instead of writing DEST\n"
-        "  korvi-batch apply mark-silence --values THRESH,LENGTH SOURCE\n"
-        "      prints one marker position (data bytes) per line\n"
-        "  korvi-batch help OPERATION   (or apply OPERATION --help): its values, ranges and options\n"
+        "  korvi-batch apply mark-silence --set threshold=-40dB SOURCE   one marker position per line\n"
+        "  korvi-batch presets list [OPERATION] | show OPERATION NAME\n"
+        "  korvi-batch presets save OPERATION NAME [--set ...] [--yes] | delete OPERATION NAME --yes\n"
         "  korvi-batch make-waves [--freq F] [--length SECONDS] [--amp DB]\n"
         "      [--shape sine|square|noise] [--sweep STOP] OUT\n"
-        "  korvi-batch play FILE [--start B] [--end B] [--device N]\n"
-        "  korvi-batch record OUT --seconds S [--rate R] [--mono] [--device N]\n"
-        "  korvi-batch devices\n"
         "  korvi-batch edit [--yes | --no] COMMAND ARGS   (cut, copy, insert, mix, reverse, gain,\n"
         "      interpolate, normalize, chop: korvi-batch edit for details)\n"
+        "  korvi-batch play FILE [--start POS] [--end POS] [--device N]\n"
+        "  korvi-batch record OUT --seconds S [--rate R] [--mono] [--device N]\n"
+        "  korvi-batch devices\n"
         "  korvi-batch playlist show FILE.wls | playlist create OUT.wls FILE...\n"
+        "positions (POS): 12.5s seconds, 1:02.5 minutes and seconds, 5512f sample frames, or data bytes\n"
+        "options go before or after the operation or file names; --quiet: no progress and no notes,\n"
+        "--verbose: the sound system's own messages too\n"
         "operations:",
-        stderr);
+        out);
     for (const auto& op : operations::ProgramOperations())
-        if (!op.hidden) std::fprintf(stderr, " %s", op.name);
-    std::fputs("\n", stderr);
+        if (!op.hidden) std::fprintf(out, " %s", op.name);
+    std::fputs("\n", out);
+    std::fputs(cli::kExitStatusHelp, out);
+}
+
+int UsageError(const std::string& text) {
+    cli::Say(text);
+    std::fputs("(korvi-batch --help lists the commands and options)\n", stderr);
+    return cli::kExitUsage;
 }
 
 bool ParseInt64(const char* text, int64_t& out) {
@@ -73,6 +95,7 @@ bool ParseIntList(const std::string& text, std::vector<int>& out) {
     while (at <= text.size()) {
         size_t comma = text.find(',', at);
         std::string item = text.substr(at, comma == std::string::npos ? std::string::npos : comma - at);
+        while (!item.empty() && item.front() == ' ') item.erase(0, 1);
         int64_t v;
         if (!ParseInt64(item.c_str(), v) || v < INT32_MIN || v > INT32_MAX) return false;
         out.push_back(static_cast<int>(v));
@@ -83,91 +106,99 @@ bool ParseIntList(const std::string& text, std::vector<int>& out) {
 }
 
 int CmdInfo(int argc, char** argv) {
-    if (argc != 1) {
-        Usage();
-        return 2;
-    }
+    if (argc != 1) return UsageError("info takes one FILE");
     platform::CliPrompter prompter(platform::CliPrompter::Policy::None);
+    if (!cli::CheckInputWave(prompter, argv[0])) return cli::kExitInput;
     uint32_t bytes = 0, rate = 0;
     int channels = 0;
-    int rc = wavefile::GetWaveInfo(&prompter, argv[0], bytes, channels, rate);
-    if (rc != 0) return rc;
+    if (wavefile::GetWaveInfo(&prompter, argv[0], bytes, channels, rate) != 0) return cli::kExitInput;
     std::printf("channels=%d rate=%u bytes=%u ms=%lld\n", channels, rate, bytes,
                 static_cast<long long>(wavefile::WaveDurationMs(bytes, channels, rate)));
-    return 0;
+    return cli::kExitOk;
 }
 
-const engine::Operation* FindOperationOrSay(const char* name) {
+const engine::Operation* FindOperationOrSay(const std::string& name) {
+    // Hidden operations run (for benchmarks and tests) but are not offered.
     const engine::Operation* op = operations::FindProgramOperation(name);
-    if (!op) {
-        std::fprintf(stderr, "korvi-batch: unknown operation '%s'\n", name);
-        Usage();
-    }
+    if (!op) cli::Say("unknown operation '" + name + "'; korvi-batch describe lists them");
     return op;
 }
 
-int CmdHelp(int argc, char** argv) {
-    if (argc != 1) {
-        Usage();
-        return argc == 0 ? 0 : 2;
+int CmdDescribe(int argc, char** argv) {
+    if (argc == 0) {
+        cli::PrintOperationList(stdout);
+        return cli::kExitOk;
     }
+    if (argc != 1) return UsageError("describe takes at most one OPERATION");
     const engine::Operation* op = FindOperationOrSay(argv[0]);
-    if (!op) return 2;
+    if (!op) return cli::kExitUsage;
     cli::PrintOperationHelp(*op, stdout);
-    return 0;
+    return cli::kExitOk;
+}
+
+// Options that take a value, for every operation: how the operation's own name
+// is found among options given before it.
+bool TakesValue(const std::string& option) {
+    static const std::set<std::string> common = {"--values", "--preset", "--presets-file", "--start", "--end", "--set"};
+    if (common.count(option)) return true;
+    for (const auto& op : operations::ProgramOperations())
+        for (const auto& o : op.extraOptions)
+            if (option == "--" + o) return true;
+    return false;
 }
 
 int CmdApply(int argc, char** argv) {
-    if (argc < 1) {
-        Usage();
-        return 2;
+    int opIndex = -1;
+    for (int i = 0; i < argc; ++i) {
+        const std::string a = argv[i];
+        if (a.rfind("--", 0) == 0) {
+            if (TakesValue(a)) ++i;
+            continue;
+        }
+        opIndex = i;
+        break;
     }
-    const engine::Operation* op = FindOperationOrSay(argv[0]);
-    if (!op) return 2;
+    if (opIndex < 0) return UsageError("apply needs an OPERATION; korvi-batch describe lists them");
+    const engine::Operation* op = FindOperationOrSay(argv[opIndex]);
+    if (!op) return cli::kExitUsage;
     cli::ApplyOptions options;
-    options.operation = argv[0];
+    options.operation = op->name;
     engine::RunRequest request;
+    std::string startText, endText;
     auto policy = platform::CliPrompter::Policy::None;
-    bool bypass = false;
-    bool preview = false, loopPreview = false;
+    bool bypass = false, preview = false, loopPreview = false;
     std::vector<std::string> positional;
-    for (int i = 1; i < argc; ++i) {
-        std::string a = argv[i];
-        auto needValue = [&](const char* what) -> const char* {
-            if (i + 1 >= argc) {
-                std::fprintf(stderr, "korvi-batch: %s needs a value\n", what);
-                return nullptr;
-            }
-            return argv[++i];
-        };
+    for (int i = 0; i < argc; ++i) {
+        if (i == opIndex) continue;
+        const std::string a = argv[i];
+        const char* value = nullptr;
+        if (a.rfind("--", 0) == 0 && TakesValue(a)) {
+            if (i + 1 >= argc) return UsageError(a + " needs a value");
+            value = argv[++i];
+        }
         if (a == "--values") {
-            const char* v = needValue("--values");
             std::vector<int> values;
-            if (!v || !ParseIntList(v, values) || values.size() > 11) {
-                std::fprintf(stderr, "korvi-batch: --values takes up to eleven comma-separated integers\n");
-                return 2;
-            }
+            if (!ParseIntList(value, values))
+                return UsageError("--values takes comma-separated whole numbers, not '" + std::string(value) + "'");
             options.values = values;
+        } else if (a == "--set") {
+            const std::string text = value;
+            const auto eq = text.find('=');
+            if (eq == std::string::npos || eq == 0)
+                return UsageError("--set takes NAME=VALUE, not '" + text + "'");
+            options.sets.emplace_back(text.substr(0, eq), text.substr(eq + 1));
         } else if (a == "--preset") {
-            const char* v = needValue("--preset");
-            if (!v) return 2;
-            options.preset = v;
+            options.preset = value;
         } else if (a == "--presets-file") {
-            const char* v = needValue("--presets-file");
-            if (!v) return 2;
             // A relative name means here, as on any command line (the settings
             // layer would otherwise look for it in the home directory).
             std::error_code ec;
-            const auto full = std::filesystem::absolute(v, ec);
-            options.presetsFile = ec ? std::string(v) : full.string();
-        } else if (a == "--start" || a == "--end") {
-            const char* v = needValue(a.c_str());
-            int64_t n;
-            if (!v || !ParseInt64(v, n) || n < 0 || n > UINT32_MAX) {
-                std::fprintf(stderr, "korvi-batch: %s takes a byte offset\n", a.c_str());
-                return 2;
-            }
-            (a == "--start" ? request.start : request.end) = n;
+            const auto full = std::filesystem::absolute(value, ec);
+            options.presetsFile = ec ? std::string(value) : full.string();
+        } else if (a == "--start") {
+            startText = value;
+        } else if (a == "--end") {
+            endText = value;
         } else if (a == "--sync") {
             request.sync = true;
         } else if (a == "--yes") {
@@ -182,31 +213,29 @@ int CmdApply(int argc, char** argv) {
             loopPreview = true;
         } else if (a == "--keep-residue") {
             options.keepResidue = true;
-        } else if (a == "--help") {
+        } else if (a == "--help" || a == "-h") {
             cli::PrintOperationHelp(*op, stdout);
-            return 0;
+            return cli::kExitOk;
         } else if (a.rfind("--", 0) == 0) {
-            std::string name = a.substr(2);
+            const std::string name = a.substr(2);
             bool isOption = false, isFlag = false;
             for (const auto& o : op->extraOptions) isOption |= o == name;
             for (const auto& f : op->extraFlags) isFlag |= f == name;
-            if (isFlag) {
+            if (isFlag)
                 options.extra[name] = "1";
-            } else if (isOption) {
-                const char* v = needValue(a.c_str());
-                if (!v) return 2;
-                options.extra[name] = v;
-            } else {
-                std::fprintf(stderr, "korvi-batch: unknown option '%s' for %s\n", a.c_str(), op->name);
-                return 2;
-            }
+            else if (isOption)
+                options.extra[name] = value;
+            else
+                return UsageError("unknown option '" + a + "' for " + op->name);
         } else {
             positional.push_back(a);
         }
     }
-    if (positional.empty() || positional.size() > 2) {
-        std::fprintf(stderr, "korvi-batch: apply needs SOURCE and DEST\n");
-        return 2;
+    if (options.values && options.preset) return UsageError("give --values or --preset, not both");
+    const bool writes = op->writesDestination && !preview;
+    if (positional.size() != (writes ? 2u : 1u)) {
+        if (writes) return UsageError(std::string("apply ") + op->name + " needs SOURCE and DEST");
+        return UsageError(std::string(op->name) + (preview ? " --preview" : "") + " takes SOURCE only");
     }
 
     platform::QueueEventLoop loop;
@@ -214,29 +243,34 @@ int CmdApply(int argc, char** argv) {
     platform::Settings settings;
     engine::Services services{loop, prompter, settings};
 
+    // The settings first: a mistake in them is found before any file is read.
     cli::SourceInfo source;
     const int sourceRc =
         wavefile::GetWaveInfo(nullptr, positional[0], source.dataBytes, source.channels, source.rate);
     cli::PreparedRun prepared;
-    if (!cli::PrepareOperation(*op, options, source, prepared, prompter)) {
-        std::fprintf(stderr, "result=%d\n", -1);
-        return 1;
-    }
-    // An operation that writes nothing takes the source alone.
-    if (positional.size() != (prepared.sourceIsRead && !preview ? 2u : 1u)) {
-        if (prepared.sourceIsRead && !preview)
-            std::fprintf(stderr, "korvi-batch: apply needs SOURCE and DEST\n");
-        else
-            std::fprintf(stderr, "korvi-batch: %s takes SOURCE only\n", op->name);
-        return 2;
-    }
-    // The run would be set up for a source of no channels: an unreadable one
-    // stops here, with the wave layer's message and the run's code for it.
+    if (!cli::PrepareOperation(*op, options, source, prepared, prompter)) return cli::kExitUsage;
     if (sourceRc != wavefile::kWaveOk) {
-        wavefile::ReportWaveFileError(prompter, sourceRc);
-        std::fprintf(stderr, "result=%d\n", engine::kRunSourceFailed);
-        return engine::kRunSourceFailed;
+        if (cli::CheckInputWave(prompter, positional[0])) wavefile::ReportWaveFileError(prompter, sourceRc);
+        return cli::kExitInput;
     }
+    if (writes) {
+        const auto& entry = engine::RunMessageEntry(engine::kRunMsgCannotWriteOutput);
+        if (!cli::CheckOutputPath(prompter, positional[1], entry.text, entry.caption)) return cli::kExitOutput;
+    }
+    // Positions in the source's own format.
+    for (auto [text, target, name] : {std::tuple{&startText, &request.start, "--start"},
+                                      std::tuple{&endText, &request.end, "--end"}}) {
+        if (text->empty()) continue;
+        uint64_t bytes = 0;
+        std::string why;
+        if (!cli::ParsePosition(*text, source.channels, source.rate, bytes, why))
+            return UsageError(std::string(name) + ": " + why);
+        if (bytes > UINT32_MAX) return UsageError(std::string(name) + " " + *text + " is past any wave file's end");
+        *target = static_cast<int64_t>(bytes);
+    }
+    if (request.start > 0 && request.start >= source.dataBytes && source.dataBytes > 0)
+        return UsageError("--start " + startText + " is at or past the end of " + positional[0] + ", " +
+                          cli::DescribePosition(source.dataBytes, source.channels, source.rate));
     // The range follows the edits' rule: an END of 0 is the end of the data,
     // and an empty or backwards range is refused before anything is written.
     if (prepared.sourceIsRead) {
@@ -244,13 +278,12 @@ int CmdApply(int argc, char** argv) {
         std::string refusal;
         if (source.dataBytes == 0)
             refusal = positional[0] + " holds no samples. Nothing was written.";
-        else if (end <= request.start && request.start < source.dataBytes)  // a start past the end: the seek says so
+        else if (end <= request.start)
             refusal = "The range " + std::to_string(request.start) + " to " + std::to_string(end) + " of " +
                       positional[0] + " is empty or backwards. Nothing was written.";
         if (!refusal.empty()) {
             prompter.Message(refusal, commands::kAppCaption, platform::Icon::Warning);
-            std::fprintf(stderr, "result=%d\n", engine::kRunRefused);
-            return engine::kRunRefused;
+            return cli::kExitFailed;
         }
     }
     request.type = prepared.type;
@@ -267,45 +300,90 @@ int CmdApply(int argc, char** argv) {
         audio::InstallPortAudio();
         audio::LoadAudioSettings(settings);
         audio::SetPreviewLoopOverride(loopPreview ? 1 : 0);
+        if (audio::CountOutputDevices() == 0) {
+            prompter.Message("NO AUDIO OUTPUT DEVICE is available.", "Wave open device", platform::Icon::Warning);
+            cli::Say(cli::SoundServerAdvice());
+            return cli::kExitAudio;
+        }
     }
     cli::InterruptWatch watch(loop, [] { audio::StopCommand(); });
-    int result = engine::RunOperationOnFiles(services, request);
+    int result = 0, savedErrno = 0;
+    {
+        cli::ProgressLine progress(loop);
+        errno = 0;
+        result = engine::RunOperationOnFiles(services, request);
+        savedErrno = errno;
+    }
     // A preview ends when the user stops it: that is its normal end.
     if (preview && watch.Interrupted()) {
-        std::fprintf(stderr, "result=%d\n", result);
-        return 0;
+        cli::Note("result=" + std::to_string(result));
+        return cli::kExitOk;
     }
-    bool completed = result == 0 && (preview ? audio::LastPreviewCompleted() : engine::gRun.completed);
+    const bool completed = result == 0 && (preview ? audio::LastPreviewCompleted() : engine::gRun.completed);
     if (prepared.afterRun) prepared.afterRun(services, prepared.model.get(), request.sync, completed);
-    if (wavefile::gStream.clip) std::fprintf(stderr, "clipped=1\n");
-    std::fprintf(stderr, "result=%d\n", result);
-    return completed ? 0 : (result ? result : 1);
+    if (wavefile::gStream.clip) cli::Note("clipped=1");
+    if (completed) {
+        cli::Note("result=0");
+        return cli::kExitOk;
+    }
+    // Cancelled, or a question answered No: the run's 0 would read as success.
+    if (result == engine::kRunOk) {
+        cli::Say(watch.Interrupted() ? "interrupted" : "cancelled; nothing more was written");
+        return cli::kExitCancelled;
+    }
+    if (result == engine::kRunWriteFailed && !request.destination.empty())
+        (void)cli::SayWriteReason(request.destination, savedErrno);
+    if (result == engine::kRunSourceFailed) (void)cli::SayInputReason(request.source);
+    cli::Note("result=" + std::to_string(result));
+    switch (result) {
+    case engine::kRunSourceFailed: return cli::kExitInput;
+    case engine::kRunWriteFailed: return cli::kExitOutput;
+    case engine::kRunNoMemory:
+    case engine::kRunNoBuffer: return cli::kExitMemory;
+    default: return cli::kExitFailed;
+    }
 }
 
 }  // namespace
 
-static int Dispatch(int argc, char** argv) {
-    if (argc < 2 || !std::strcmp(argv[1], "--help") || !std::strcmp(argv[1], "-h")) {
-        Usage();
-        return argc < 2 ? 2 : 0;
+static int Dispatch(std::vector<char*> args) {
+    // Loudness applies to every command, wherever it is given.
+    std::vector<char*> rest;
+    for (char* a : args) {
+        if (!std::strcmp(a, "--quiet") || !std::strcmp(a, "-q"))
+            cli::SetVerbosity(cli::Verbosity::Quiet);
+        else if (!std::strcmp(a, "--verbose") || !std::strcmp(a, "-v"))
+            cli::SetVerbosity(cli::Verbosity::Verbose);
+        else
+            rest.push_back(a);
+    }
+    audio::SetQuietAudioProbing(!cli::Verbose());
+    if (rest.empty()) {
+        Usage(stderr);
+        return cli::kExitUsage;
+    }
+    const std::string cmd = rest[0];
+    if (cmd == "--help" || cmd == "-h") {
+        Usage(stdout);
+        return cli::kExitOk;
     }
     // Under a file-size limit a write past it must fail like a full disk and
     // be reported, not end the process in silence.
     std::signal(SIGXFSZ, SIG_IGN);
     operations::RegisterProgramOperations();
-    std::string cmd = argv[1];
-    if (cmd == "info") return CmdInfo(argc - 2, argv + 2);
-    if (cmd == "apply") return CmdApply(argc - 2, argv + 2);
-    if (cmd == "help") return CmdHelp(argc - 2, argv + 2);
-    if (cmd == "devices") return cli::CmdDevices(argc - 2, argv + 2);
-    if (cmd == "play") return cli::CmdPlay(argc - 2, argv + 2);
-    if (cmd == "record") return cli::CmdRecord(argc - 2, argv + 2);
-    if (cmd == "make-waves") return cli::CmdMakeWaves(argc - 2, argv + 2);
-    if (cmd == "edit") return cli::CmdEdit(argc - 2, argv + 2);
-    if (cmd == "playlist") return cli::CmdPlaylist(argc - 2, argv + 2);
-    std::fprintf(stderr, "korvi-batch: unknown command '%s'\n", cmd.c_str());
-    Usage();
-    return 2;
+    const int argc = static_cast<int>(rest.size()) - 1;
+    char** argv = rest.data() + 1;
+    if (cmd == "info") return CmdInfo(argc, argv);
+    if (cmd == "apply") return CmdApply(argc, argv);
+    if (cmd == "describe" || cmd == "help") return CmdDescribe(argc, argv);
+    if (cmd == "presets") return cli::CmdPresets(argc, argv);
+    if (cmd == "devices") return cli::CmdDevices(argc, argv);
+    if (cmd == "play") return cli::CmdPlay(argc, argv);
+    if (cmd == "record") return cli::CmdRecord(argc, argv);
+    if (cmd == "make-waves") return cli::CmdMakeWaves(argc, argv);
+    if (cmd == "edit") return cli::CmdEdit(argc, argv);
+    if (cmd == "playlist") return cli::CmdPlaylist(argc, argv);
+    return UsageError("unknown command '" + cmd + "'");
 }
 
 int main(int argc, char** argv) {
@@ -318,11 +396,11 @@ int main(int argc, char** argv) {
     // Running out of memory stops the command with a message instead of an
     // abort. The text is a constant: nothing more can be allocated here.
     try {
-        return Dispatch(argc, argv);
+        return Dispatch(std::vector<char*>(argv + 1, argv + argc));
     } catch (const std::bad_alloc&) {
         std::fputs("korvi-batch: out of memory. The command was stopped; files it had not yet changed are as they "
                    "were.\n",
                    stderr);
-        return 1;
+        return cli::kExitMemory;
     }
 }

@@ -1,6 +1,7 @@
 #include "cli/model_operation.h"
 
 #include "platform/prompter.h"
+#include "presets/factory_presets.h"
 #include "presets/preset_store.h"
 
 namespace korvi::cli {
@@ -17,9 +18,10 @@ bool ApplyPresetOptions(engine::SettingsModel& model, const engine::OperationOpt
         model.ApplyRecord(record, static_cast<int>(v.size()));
     } else if (options.preset) {
         presets::PresetValues record{};
-        if (!presets::ReadPresetRecord(file, section, *options.preset, record)) {
-            prompter.Message("The preset " + *options.preset + " was not found in " + file, "korvi-batch",
-                             platform::Icon::Error);
+        if (!presets::FindPresetRecord(file, section, *options.preset, record)) {
+            prompter.Message("The preset " + *options.preset + " was not found in " + file +
+                                 " nor among the presets that come with Korvi",
+                             "korvi-batch", platform::Icon::Error);
             return false;
         }
         model.ApplyFallback();

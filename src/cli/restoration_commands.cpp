@@ -1,10 +1,12 @@
 #include "cli/restoration_commands.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 
+#include "cli/cli_common.h"
 #include "platform/prompter.h"
 #include "restoration/test_signals.h"
 
@@ -30,7 +32,7 @@ int CmdMakeWaves(int argc, char** argv) {
         if (a == "--freq" || a == "--length" || a == "--amp" || a == "--sweep" || a == "--shape") {
             if (i + 1 >= argc) {
                 std::fprintf(stderr, "korvi-batch: %s needs a value\n", a.c_str());
-                return 2;
+                return kExitUsage;
             }
             const char* v = argv[++i];
             bool ok = true;
@@ -54,27 +56,30 @@ int CmdMakeWaves(int argc, char** argv) {
             }
             if (!ok) {
                 std::fprintf(stderr, "korvi-batch: bad value '%s' for %s\n", v, a.c_str());
-                return 2;
+                return kExitUsage;
             }
         } else if (a.rfind("--", 0) == 0 || !out.empty()) {
             std::fprintf(stderr,
                          "usage: korvi-batch make-waves [--freq F] [--length SECONDS] [--amp DB] "
                          "[--shape sine|square|noise] [--sweep STOP] OUT\n");
-            return 2;
+            return kExitUsage;
         } else {
             out = a;
         }
     }
     if (out.empty()) {
         std::fprintf(stderr, "korvi-batch: make-waves needs OUT\n");
-        return 2;
+        return kExitUsage;
     }
     if (auto bad = s.Invalid()) {
         std::fprintf(stderr, "korvi-batch: value out of range: %s\n", bad->c_str());
-        return 2;
+        return kExitUsage;
     }
     platform::CliPrompter prompter(platform::CliPrompter::Policy::None);
-    return restoration::GenerateTestSignal(s, out, prompter) ? 0 : 1;
+    if (!CheckOutputPath(prompter, out, "Error writing to the wave file " + out, "Make Waves")) return kExitOutput;
+    errno = 0;
+    if (restoration::GenerateTestSignal(s, out, prompter)) return kExitOk;
+    return SayWriteReason(out, errno) ? kExitOutput : kExitFailed;
 }
 
 }  // namespace korvi::cli

@@ -66,6 +66,8 @@ void EditCommands::DropNewest() {
 }
 
 void EditCommands::RefreshPane(view::CWavePane& pane, uint32_t viewEnd) {
+    // A view of the whole file stays whole when an edit changes its length.
+    if (pane.ViewStart() == 0 && pane.ViewEnd() >= pane.DataLength()) viewEnd = 0;
     pane.Refresh(Prompter(), pane.ViewStart(), viewEnd, true);
 }
 

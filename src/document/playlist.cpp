@@ -220,15 +220,18 @@ bool PlaylistEditor::Save() {
     return true;
 }
 
-void PlaylistEditor::Close() {
+bool PlaylistEditor::Close() {
+    // A list that could not be saved stays open, so the user can save it elsewhere.
     if (modified_ &&
         prompter_.Ask("The playlist has been modified, Do you want to save the changes?", "Playlist changed",
-                      platform::Buttons::YesNo, platform::Icon::Question) == platform::Answer::Yes)
-        (void)Save();  // shows its own failure; the list is closed either way
+                      platform::Buttons::YesNo, platform::Icon::Question) == platform::Answer::Yes &&
+        !Save())
+        return false;
     entries_.clear();
     totalMs_ = 0;
     selection_ = -1;
     modified_ = false;
+    return true;
 }
 
 }  // namespace korvi::document

@@ -58,8 +58,9 @@ public:
     void MoveUp();
     void MoveDown();
     [[nodiscard]] bool Save();
-    // Asks to save a modified list, then releases the entries.
-    void Close();
+    // Asks to save a modified list, then releases the entries. False (the
+    // list kept) when the user wanted it saved and that failed.
+    bool Close();
 
     const std::vector<PlaylistEntry>& Entries() const { return entries_; }
     int64_t TotalMs() const { return totalMs_; }

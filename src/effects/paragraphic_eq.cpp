@@ -7,6 +7,7 @@
 #include "engine/run_state.h"
 #include "platform/prompter.h"
 #include "platform/settings.h"
+#include "presets/factory_presets.h"
 #include "presets/preset_store.h"
 
 namespace korvi::effects {
@@ -189,7 +190,10 @@ bool ParseTen(const std::string& text, double out[10]) {
 
 bool ParagraphicEqModel::LoadBandSections(const std::string& file, const std::string& mainSection,
                                           const std::string& name, platform::Prompter& prompter) {
-    platform::IniFile ini(file);
+    // A preset that comes with the program keeps its bands in the factory file.
+    const bool factory =
+        !platform::IniFile(file).HasKey(mainSection, name) && presets::IsFactoryPreset(mainSection, name);
+    platform::IniFile ini(factory ? presets::FactoryPresetsFilePath() : file);
     double values[3][10];
     bool ok = true;
     for (int s = 0; s < 3 && ok; ++s)

@@ -18,15 +18,49 @@ class Prompter;
 
 namespace korvi::engine {
 
-// One entry of an operation's 11-integer preset record.
+// One entry of an operation's 11-integer preset record. The record holds
+// what the dialog's control holds (tenths of a decibel, slider positions);
+// people give and read the value in userUnit, and the mapping below is the
+// one place that turns one into the other.
 struct OperationValue {
     const char* name;
-    const char* unit;  // "" for plain numbers and choices
+    const char* unit;  // of the stored value; "" for plain numbers and choices
     int min;
     int max;
     int opening;  // what the dialog shows when it opens
     const char* help;
+    const char* userUnit = "";  // "": the stored unit is the user's
+    double perUser = 1;         // stored = user x perUser, unless toUser is set
+    // A mapping that is not a plain factor (slider positions); both or neither.
+    double (*toUser)(int stored) = nullptr;
+    double (*toStored)(double user) = nullptr;  // not yet rounded
+    // Names for the values of a choice, "0 small|1 medium|2 large": typed in
+    // place of the number and shown for it.
+    const char* choices = nullptr;
 };
+
+// The value's name as typed after --set: blanks inside a figure ("62 Hz")
+// dropped, others made hyphens ("gate-threshold").
+std::string ValueKey(const OperationValue& value);
+// Matches a typed name against ValueKey, ignoring case, blanks, '-' and '_'.
+bool ValueKeyMatches(const OperationValue& value, const std::string& typed);
+// The unit people use for the value ("" for plain numbers and choices).
+std::string UserUnit(const OperationValue& value);
+double StoredToUser(const OperationValue& value, int stored);
+// The stored value for a user value, rounded to the nearest step; false when
+// it falls outside the stored range.
+bool UserToStored(const OperationValue& value, double user, int& stored);
+// A stored value shown in user units, "+6.0 dB", "0.55", "1000 Hz".
+std::string FormatUserValue(const OperationValue& value, int stored);
+// "-50.0 dB .. 0.0 dB", from the stored range.
+std::string UserRangeText(const OperationValue& value);
+// The names of a choice's values ("small, medium, large"); empty for others.
+std::string ChoiceNames(const OperationValue& value);
+// Reads "6", "+6dB", "-3.5 dB", "2kHz", "250ms", "3:1" as a user value; a unit
+// given must be the value's own (or kHz/ms/s where Hz/s/ms is); a choice also
+// takes its names. False with a
+// reason when the text is not a number or the unit is wrong.
+bool ParseUserValue(const OperationValue& value, const std::string& text, double& user, std::string& why);
 
 // What a script asks of an operation beyond the run itself.
 struct OperationOptions {

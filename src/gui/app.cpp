@@ -18,6 +18,10 @@
 #include "gui/command_ids.h"
 #include "gui/doc_view.h"
 #include "gui/main_frame.h"
+#include "gui/playlist_window.h"
+#include "gui/shell_dialogs.h"
+#include "gui/run_operation.h"
+#include "operations/operation_table.h"
 #include "gui/wx_platform.h"
 #include "platform/temp_name.h"
 #include "wavefile/edit_intent.h"
@@ -60,6 +64,7 @@ bool KorviApp::OnExceptionInMainLoop() {
 bool KorviApp::OnInit() {
     long quitAfterMs = 0;
     bool benchOpen = false;
+    bool splash = true;
     std::string startFile;
     for (int i = 1; i < argc; ++i) {
         const wxString a = argv[i];
@@ -68,6 +73,8 @@ bool KorviApp::OnInit() {
             argv[++i].ToLong(&quitAfterMs);
         } else if (a == "--bench-open") {
             benchOpen = true;
+        } else if (a == "--no-splash") {
+            splash = false;
         } else if (!a.StartsWith("-")) {
             startFile = std::string(a.utf8_str());
         }
@@ -79,9 +86,7 @@ bool KorviApp::OnInit() {
     // The default place for temporary files is ours to create; a configured
     // one that is missing gets the warning below instead.
     if (options_.tempPath == platform::CacheDirectory()) (void)platform::EnsureDirectory(options_.tempPath);
-    platform::SetTempDirectory(options_.tempPath);
-    if (options_.displayLimitBytes > 0)
-        wavefile::gDisplayLimitBytes = static_cast<uint32_t>(std::min<uint64_t>(options_.displayLimitBytes, UINT32_MAX));
+    ApplySettings();
 
     host_ = std::make_unique<document::DocumentHost>(document::DocumentHost{
         Prompts(), *settings_, [this](const std::string& path) { return OpenDocument(path); },
@@ -98,10 +103,13 @@ bool KorviApp::OnInit() {
         [this](const std::string& path) {
             if (frame_) frame_->AddRecentFile(path);
         },
-        [this](const std::vector<std::string>&) {
-            if (frame_) frame_->SetStatusText("The play list editor is not available yet");
+        [this](const std::vector<std::string>& pieces) {
+            // The chopped pieces start a new play list.
+            CallAfter([this, pieces] { PlaylistWindow::Open(frame_, pieces); });
         }});
     services_ = std::make_unique<engine::Services>(engine::Services{Loop(), Prompts(), *settings_});
+    operations::RegisterProgramOperations();
+    InstallProgressWindow();
     // Long edits pump the window between blocks and show the busy cursor.
     editHost_ = std::make_unique<edits::ScopedEditHost>(edits::EditHost{&Loop(), [](bool busy) {
         if (busy) {
@@ -143,6 +151,8 @@ bool KorviApp::OnInit() {
         return true;
     }
     if (!startFile.empty()) OpenDocument(startFile);
+    // An automated run (a quit timer) wants no windows of its own in the way.
+    if (quitAfterMs <= 0) StartUpCompanions(splash, !startFile.empty());
 
     if (quitAfterMs > 0) {
         quitTimer_ = std::make_unique<wxTimer>(frame_);
@@ -249,21 +259,55 @@ void KorviApp::RunOpenBenchmark(const std::string& path) {
     const unsigned long zoomSummaries = pane.SummaryReads() - summariesBefore;
     summariesBefore = pane.SummaryReads();
     readBefore = BytesReadByProcess();
-    t = std::chrono::steady_clock::now();
-    const unsigned long before = canvas.Paints();
-    canvas.Redraw();
-    canvas.Update();
-    WaitForPaint(canvas, before);
-    const double paintMs = MsSince(t);
+    constexpr int kRepaints = 10;
+    double paintMs = 0, slowestMs = 0;
+    const double handlerBefore = canvas.PaintSeconds();
+    for (int i = 0; i < kRepaints; ++i) {
+        t = std::chrono::steady_clock::now();
+        const unsigned long before = canvas.Paints();
+        canvas.Redraw();
+        canvas.Update();
+        WaitForPaint(canvas, before);
+        const double ms = MsSince(t);
+        paintMs += ms / kRepaints;
+        slowestMs = std::max(slowestMs, ms);
+    }
     const uint64_t paintRead = BytesReadByProcess() - readBefore;
     const unsigned long paintSummaries = pane.SummaryReads() - summariesBefore;
     // Process bytes include the X connection and /proc itself; the summary
     // count is the pane's own reads of the file.
+    // Drawing both panes into the cached picture, without putting it on screen.
+    constexpr int kRenders = 20;
+    t = std::chrono::steady_clock::now();
+    for (int i = 0; i < kRenders; ++i) {
+        canvas.MarkStale();
+        (void)canvas.Picture();
+    }
+    const double renderMs = MsSince(t) / kRenders;
     std::printf("zoom command: %.1f ms, %lu summary reads of the file, %llu bytes read by the process\n", zoomMs,
                 zoomSummaries, static_cast<unsigned long long>(zoomRead));
-    std::printf("full-width repaint after the zoom: %.2f ms, %lu summary reads of the file, %llu bytes read by the "
-                "process\n",
-                paintMs, paintSummaries, static_cast<unsigned long long>(paintRead));
+    std::printf("full-width repaint after the zoom: %.2f ms (mean of %d, slowest %.2f ms), %lu summary reads of "
+                "the file, %llu bytes read by the process\n",
+                paintMs, kRepaints, slowestMs, paintSummaries, static_cast<unsigned long long>(paintRead));
+    std::printf("  of which in the paint handler: %.2f ms\n",
+                (canvas.PaintSeconds() - handlerBefore) * 1000.0 / kRepaints);
+    std::printf("drawing both panes into the picture: %.2f ms (mean of %d)\n", renderMs, kRenders);
+
+    // Back to the whole file, then a zoom inside what its summary read (the
+    // first display-limit bytes): served from memory.
+    wxCommandEvent zoomOut(wxEVT_MENU, ToWxId(commands::kCmdZoomOut));
+    zoomOut.SetEventObject(frame_);
+    frame_->GetEventHandler()->ProcessEvent(zoomOut);
+    pane.SetSelection(400000, 2400000);
+    summariesBefore = pane.SummaryReads();
+    readBefore = BytesReadByProcess();
+    t = std::chrono::steady_clock::now();
+    frame_->GetEventHandler()->ProcessEvent(zoom);
+    const double innerMs = MsSince(t);
+    std::printf("zoom inside what the whole-file summary read: %.1f ms, %lu summary reads of the file, %llu bytes "
+                "read by the process\n",
+                innerMs, pane.SummaryReads() - summariesBefore,
+                static_cast<unsigned long long>(BytesReadByProcess() - readBefore));
     std::fflush(stdout);
     CallAfter([this] { frame_->Close(true); });
 }

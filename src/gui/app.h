@@ -55,7 +55,21 @@ public:
         RunningScope& operator=(const RunningScope&) = delete;
     };
 
+    // The main window's own commands (their dialogs in shell_dialogs.h).
+    void ShowPreferences();
+    void ShowDeviceSelection();
+    void DeleteFiles();
+    void ShowTipOfTheDay();
+    // The welcome box; Record and Open File go on to their commands.
+    void ShowWelcome();
+    void ShowHelp(bool search);
+    class HelpWindow* Help() { return help_.get(); }
+    // Reads the settings again and hands them to everything that keeps a copy.
+    void ApplySettings();
+
 private:
+    // Splash, welcome box or tip at start-up, as the settings say.
+    void StartUpCompanions(bool splash, bool openedFile);
     void RunOpenBenchmark(const std::string& path);
     void Pump();
     void PumpOnce();
@@ -68,6 +82,7 @@ private:
     CMainFrame* frame_ = nullptr;
     std::unique_ptr<wxTimer> quitTimer_;
     std::unique_ptr<edits::ScopedEditHost> editHost_;
+    std::unique_ptr<class HelpWindow> help_;
     int running_ = 0;
 };
 

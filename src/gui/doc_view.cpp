@@ -1,7 +1,10 @@
 #include "gui/doc_view.h"
 
+#include <chrono>
+
 #include <wx/dcbuffer.h>
 #include <wx/dcmemory.h>
+#include <wx/graphics.h>
 #include <wx/docmdi.h>
 #include <wx/menu.h>
 #include <wx/settings.h>
@@ -11,6 +14,7 @@
 #include "gui/app.h"
 #include "gui/command_ids.h"
 #include "gui/dialogs.h"
+#include "gui/effect_dialogs.h"
 #include "gui/main_frame.h"
 #include "gui/wx_platform.h"
 
@@ -76,6 +80,7 @@ bool KorviView::OnCreate(wxDocument* doc, long flags) {
     auto& app = App();
     model_ = std::make_unique<view::CWaveView>(Doc().Model(), Prompts(), app.Settings());
     edits_ = std::make_unique<EditCommands>(Doc().Model(), *model_, app.Settings());
+    playback_ = std::make_unique<PlaybackCommands>(Doc().Model(), *model_, app.Services());
     edits_->SetNudge(app.Options().nudge);
     // Big files are summarised in steps that keep the window painting.
     model_->Pane(0).SetSummaryPump(&PanesSummaryPump());
@@ -99,14 +104,23 @@ bool KorviView::OnCreate(wxDocument* doc, long flags) {
     settingsSub_ = model_->OnSettingsChanged([this] {
         if (canvas_) canvas_->Redraw();
     });
+    // A looping window plays again when it finds playback stopped; on idle,
+    // so a range that plays out at once cannot flood the event queue.
+    frame->Bind(wxEVT_IDLE, [this](wxIdleEvent& e) {
+        e.Skip();
+        if (playback_ && Doc().Model().m_bLoopPlay && !App().Running())
+            FollowPlayback(playback_->RestartLoopIfStopped());
+    });
     playTimer_.SetOwner(frame);
     frame->Bind(wxEVT_TIMER, &KorviView::OnPlayTimer, this, playTimer_.GetId());
     playbackSub_ = audio::PlaybackEvents().Subscribe([this](const audio::PlaybackEvent& e) {
-        if (e.kind == audio::PlaybackEvent::Kind::Ended && playSide_ >= 0) {
+        if (e.kind != audio::PlaybackEvent::Kind::Ended) return;
+        if (playSide_ >= 0) {
             playTimer_.Stop();
             if (canvas_) canvas_->SetPlayLine(playSide_, std::nullopt);
             playSide_ = -1;
         }
+
     });
     frame->Maximize();
     frame->Show();
@@ -165,6 +179,9 @@ void KorviView::FillState(CommandState& s) {
 
 bool IsImplemented(int id) {
     switch (id) {
+    case kCmdPreferences: case kCmdDeviceSelection: case kCmdDeleteFiles: case kCmdTipOfTheDay:
+    case kCmdHelpContents: case kCmdHelpSearch: case kCmdAbout: case kCmdOpenPlaylist:
+    case kCmdRecordFile:
     case kCmdOpenSource: case kCmdExit: case kCmdViewFileToolbar: case kCmdViewFilterToolbar:
     case kCmdViewPlayToolbar: case kCmdViewStatusBar:
     case kCmdSaveSourceAs: case kCmdCloseSource: case kCmdOpenDestination: case kCmdSaveDestinationAs:
@@ -179,27 +196,14 @@ bool IsImplemented(int id) {
     case kCmdSelectSourcePane: case kCmdSelectDestPane: case kCmdPageDown: case kCmdPageUp:
     case kCmdNudgeEndLeft: case kCmdNudgeEndRight: case kCmdNudgeStartLeft: case kCmdNudgeStartRight:
         return true;
-    default: return IsUndoEntry(id);
+    default: return IsUndoEntry(id) || IsEffectDialogCommand(id);
     }
 }
 
-void KorviView::Play(bool looped, std::optional<uint32_t> from) {
-    auto& doc = Doc().Model();
-    auto& pane = model_->ActivePane();
-    doc.m_bLoopPlay = looped ? 1 : 0;
-    int64_t start = pane.SelStart(), end = pane.SelEnd();
-    if (from) {
-        start = *from;
-        end = 0;
-    } else if (end - start <= 2) {
-        end = 0;  // no real selection: play from the start of the selection on
-    }
-    const bool wasStopped = engine::gAudioState == engine::kAudioStopped;
-    audio::PlayCommand(App().Services(), model_->ActiveFile(), start, end);
-    if (wasStopped && engine::gAudioState == engine::kAudioPlaying) {
-        playSide_ = model_->m_bSourceActive;
-        playTimer_.Start(100);
-    }
+void KorviView::FollowPlayback(bool started) {
+    if (!started) return;
+    playSide_ = model_->m_bSourceActive;
+    playTimer_.Start(100);
 }
 
 void KorviView::OnPlayTimer(wxTimerEvent&) {
@@ -262,31 +266,19 @@ bool KorviView::RunCommand(int id) {
     case kCmdSelectDestPane:
         if (model_->m_dest.HasFile()) model_->m_bSourceActive = 0;
         break;
-    case kCmdRewind: model_->Rewind(); break;
-    case kCmdFastForward: model_->FastForward(); break;
-    case kCmdPlay: Play(false); break;
-    case kCmdPlayLooped: Play(true); break;
-    case kCmdPlayFromHere:
-        if (engine::AudioBusyPlaying()) audio::StopCommand();
-        else Play(false, pane.RightClickPosition());
+    case kCmdRewind: playback_->Rewind(); break;
+    case kCmdFastForward: playback_->FastForward(); break;
+    case kCmdPlay: FollowPlayback(playback_->Play()); break;
+    case kCmdPlayLooped: FollowPlayback(playback_->PlayLooped()); break;
+    case kCmdPlayFromHere: FollowPlayback(playback_->PlayFromHere()); break;
+    case kCmdPlayWithinMarkers: FollowPlayback(playback_->PlayWithinMarkers()); break;
+    case kCmdPlayStopToggle: FollowPlayback(playback_->PlayStopToggle()); break;
+    case kCmdStop: playback_->Stop(); break;
+    case kCmdPause: playback_->Pause(); break;
+    case kCmdPauseKey: playback_->PauseKey(); break;
+    default:
+        if (!OpenEffectDialog(id, *this)) return false;
         break;
-    case kCmdPlayWithinMarkers: {
-        const auto [a, b] = pane.MarkedArea(pane.RightClickPosition());
-        pane.SetSelection(a, b);
-        Play(false);
-        break;
-    }
-    case kCmdPlayStopToggle:
-        if (engine::AudioBusyPlaying()) audio::StopCommand();
-        else Play(false);
-        break;
-    case kCmdStop: audio::StopCommand(); break;
-    case kCmdPause:
-    case kCmdPauseKey:
-        if (engine::gAudioState == engine::kAudioPlaying) audio::PauseOutput();
-        else if (engine::gAudioState == engine::kAudioPaused) audio::ResumeOutput();
-        break;
-    default: return false;
     }
     if (canvas_) canvas_->Redraw();
     return true;
@@ -361,7 +353,17 @@ void WaveCanvas::UpdateScrollBars() {
     }
 }
 
+bool WaveCanvas::InputHeld() const {
+    // A running command pumps the window; the panes it works on must not
+    // change under it. Only Escape and Stop reach it.
+    return App().Running();
+}
+
 void WaveCanvas::OnScroll(int side, int bar, wxScrollEvent& e) {
+    if (InputHeld()) {
+        UpdateScrollBars();
+        return;
+    }
     auto& pane = view_.Model().Pane(side);
     const auto type = e.GetEventType();
     const bool up = type == wxEVT_SCROLL_LINEUP, down = type == wxEVT_SCROLL_LINEDOWN;
@@ -399,6 +401,8 @@ const wxBitmap& WaveCanvas::Picture() {
     }
     if (stale_) {
         wxMemoryDC dc(picture_);
+        // Hard edges: antialiased one-pixel lines come out grey and slow.
+        if (wxGraphicsContext* gc = dc.GetGraphicsContext()) gc->SetAntialiasMode(wxANTIALIAS_NONE);
         dc.SetBackground(wxBrush(GetBackgroundColour()));
         dc.Clear();
         DrawPane(dc, 1);
@@ -441,14 +445,37 @@ void WaveCanvas::DrawPane(wxDC& dc, int side) {
 
     const view::WaveformShape shape = view::WaveformPoints(pane);
     dc.SetPen(*wxBLACK_PEN);
-    for (const auto& g : shape.guides) dc.DrawLine(g.a.x, g.a.y, g.b.x, g.b.y);
-    for (const auto& line : shape.lines) {
-        std::vector<wxPoint> points;
-        points.reserve(line.size());
-        for (const auto& p : line) points.emplace_back(p.x, p.y);
-        if (points.size() > 1) dc.DrawLines(static_cast<int>(points.size()), points.data());
+    if (wxGraphicsContext* gc = dc.GetGraphicsContext()) {
+        // Thousands of separate strokes cost a millisecond each hundred; one
+        // path is stroked at once. Pixel centres keep one-pixel lines sharp.
+        wxGraphicsPath path = gc->CreatePath();
+        auto segment = [&](const view::Point& a, const view::Point& b) {
+            path.MoveToPoint(a.x + 0.5, a.y + 0.5);
+            path.AddLineToPoint(b.x + 0.5, b.y + 0.5);
+        };
+        for (const auto& g : shape.guides) segment(g.a, g.b);
+        for (const auto& line : shape.lines) {
+            if (line.size() < 2) continue;
+            path.MoveToPoint(line.front().x + 0.5, line.front().y + 0.5);
+            for (size_t i = 1; i < line.size(); ++i) path.AddLineToPoint(line[i].x + 0.5, line[i].y + 0.5);
+        }
+        for (const auto& st : shape.strokes) {
+            // A stroke covers both end rows, as the toolkit's own lines do not.
+            path.MoveToPoint(st.a.x + 0.5, st.a.y);
+            path.AddLineToPoint(st.b.x + 0.5, st.b.y + 1.0);
+        }
+        gc->SetPen(*wxBLACK_PEN);
+        gc->StrokePath(path);
+    } else {
+        for (const auto& g : shape.guides) dc.DrawLine(g.a.x, g.a.y, g.b.x, g.b.y);
+        for (const auto& line : shape.lines) {
+            std::vector<wxPoint> points;
+            points.reserve(line.size());
+            for (const auto& p : line) points.emplace_back(p.x, p.y);
+            if (points.size() > 1) dc.DrawLines(static_cast<int>(points.size()), points.data());
+        }
+        for (const auto& st : shape.strokes) dc.DrawLine(st.a.x, st.a.y, st.b.x, st.b.y + 1);
     }
-    for (const auto& st : shape.strokes) dc.DrawLine(st.a.x, st.a.y, st.b.x, st.b.y + 1);
 
     // Times of the view's ends, in blue.
     wxFont font = GetFont();
@@ -471,16 +498,17 @@ void WaveCanvas::DrawPane(wxDC& dc, int side) {
         dc.DrawText(edges, (f.left + f.right - ext.x) / 2, f.bottom - ext.y - 22);
     }
 
-    // Markers with their labels.
+    // Markers: a red line, a red pentagon outlined in black, the label in white.
     const int width99 = dc.GetTextExtent("99").x;
-    dc.SetTextForeground(*wxBLACK);
+    dc.SetTextForeground(*wxWHITE);
     for (const auto& m : pane.Markers()) {
         const auto g = view::MarkerShape(pane.PixelOf(m.position), f, width99);
-        dc.SetPen(wxPen(wxColour(200, 0, 0)));
+        dc.SetPen(*wxRED_PEN);
         dc.DrawLine(g.line.a.x, g.line.a.y, g.line.b.x, g.line.b.y);
         std::vector<wxPoint> pts;
         for (const auto& p : g.pentagon) pts.emplace_back(p.x, p.y);
-        dc.SetBrush(wxBrush(wxColour(255, 220, 220)));
+        dc.SetPen(*wxBLACK_PEN);
+        dc.SetBrush(*wxRED_BRUSH);
         dc.DrawPolygon(static_cast<int>(pts.size()), pts.data());
         const wxSize ext = dc.GetTextExtent(wxString::FromUTF8(m.label));
         dc.DrawText(wxString::FromUTF8(m.label), g.labelCentre.x - ext.x / 2, g.labelCentre.y - ext.y);
@@ -488,6 +516,7 @@ void WaveCanvas::DrawPane(wxDC& dc, int side) {
 }
 
 void WaveCanvas::OnPaint(wxPaintEvent&) {
+    const auto started = std::chrono::steady_clock::now();
     wxAutoBufferedPaintDC dc(this);
     dc.DrawBitmap(Picture(), 0, 0);
     // Moving lines go over the cached picture, never into it.
@@ -513,6 +542,7 @@ void WaveCanvas::OnPaint(wxPaintEvent&) {
         }
     }
     ++paints_;
+    paintSeconds_ += std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
 }
 
 void WaveCanvas::OnSize(wxSizeEvent& e) {
@@ -531,6 +561,7 @@ void WaveCanvas::StopPlaying() {
 }
 
 void WaveCanvas::OnLeftDown(wxMouseEvent& e) {
+    if (InputHeld()) return;
     SetFocus();
     StopPlaying();
     const int side = SideAt(e.GetPosition());
@@ -591,6 +622,7 @@ void WaveCanvas::OnCaptureLost(wxMouseCaptureLostEvent&) {
 }
 
 void WaveCanvas::OnLeftDouble(wxMouseEvent& e) {
+    if (InputHeld()) return;
     const int side = SideAt(e.GetPosition());
     if (side < 0 || !view_.Model().Pane(side).HasFile()) return;
     view_.Model().m_bSourceActive = side;
@@ -599,6 +631,7 @@ void WaveCanvas::OnLeftDouble(wxMouseEvent& e) {
 }
 
 void WaveCanvas::OnRightUp(wxMouseEvent& e) {
+    if (InputHeld()) return;
     StopPlaying();
     const int side = SideAt(e.GetPosition());
     if (side >= 0 && view_.Model().Pane(side).HasFile()) {
@@ -615,6 +648,7 @@ void WaveCanvas::OnRightUp(wxMouseEvent& e) {
 }
 
 void WaveCanvas::OnWheel(wxMouseEvent& e) {
+    if (InputHeld()) return;
     const int side = SideAt(e.GetPosition());
     auto& model = view_.Model();
     if (side < 0 || !model.Pane(side).HasFile()) return;

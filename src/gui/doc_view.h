@@ -11,6 +11,7 @@
 
 #include "commands/command_table.h"
 #include "commands/edit_commands.h"
+#include "commands/playback_commands.h"
 #include "document/document.h"
 #include "platform/signal.h"
 #include "view/pane_drawing.h"
@@ -48,11 +49,15 @@ public:
     const wxBitmap& Picture();
     // Marks the picture stale and repaints.
     void Redraw();
+    // Marks the picture stale without asking for a paint.
+    void MarkStale() { stale_ = true; }
     void Relayout();
     const view::ViewLayout& Layout() const { return layout_; }
     void SetPlayLine(int side, std::optional<uint32_t> position);
     // Paint events handled so far (the open benchmark waits for one).
     unsigned long Paints() const { return paints_; }
+    // Time spent in the paint handler so far.
+    double PaintSeconds() const { return paintSeconds_; }
 
 private:
     void OnPaint(wxPaintEvent&);
@@ -66,6 +71,7 @@ private:
     void OnCaptureLost(wxMouseCaptureLostEvent&);
     // The side whose frame holds the point: 1 source, 0 destination, -1 none.
     int SideAt(const wxPoint& p) const;
+    bool InputHeld() const;
     void DrawPane(wxDC& dc, int side);
     void UpdateScrollBars();
     void OnScroll(int side, int bar, wxScrollEvent& e);
@@ -76,6 +82,7 @@ private:
     wxBitmap picture_;
     bool stale_ = true;
     unsigned long paints_ = 0;
+    double paintSeconds_ = 0;
     struct Bars {
         wxScrollBar* position = nullptr;
         wxScrollBar* offset = nullptr;
@@ -111,11 +118,13 @@ public:
     std::string Title() const;
 
 private:
-    void Play(bool looped, std::optional<uint32_t> from = std::nullopt);
+    // Follows the play position when a command started playback.
+    void FollowPlayback(bool started);
     void OnPlayTimer(wxTimerEvent&);
 
     std::unique_ptr<view::CWaveView> model_;
     std::unique_ptr<commands::EditCommands> edits_;
+    std::unique_ptr<commands::PlaybackCommands> playback_;
     WaveCanvas* canvas_ = nullptr;
     wxTimer playTimer_;
     int playSide_ = -1;

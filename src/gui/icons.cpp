@@ -73,4 +73,12 @@ wxBitmapBundle ToolIcon(int commandId) {
     return wxBitmapBundle::FromSVG(svg.c_str(), wxSize(16, 16));
 }
 
+wxBitmapBundle ArrowBitmap(bool up) {
+    const char* svg = up ? "<svg xmlns='http://www.w3.org/2000/svg' width='16' height='16' viewBox='0 0 16 16'>"
+                           "<path d='M8 2l6 7h-4v5H6V9H2z' fill='#246'/></svg>"
+                         : "<svg xmlns='http://www.w3.org/2000/svg' width='16' height='16' viewBox='0 0 16 16'>"
+                           "<path d='M8 14l6-7h-4V2H6v5H2z' fill='#246'/></svg>";
+    return wxBitmapBundle::FromSVG(svg, wxSize(16, 16));
+}
+
 }  // namespace korvi::gui

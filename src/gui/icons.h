@@ -4,4 +4,6 @@
 
 namespace korvi::gui {
 wxBitmapBundle ToolIcon(int commandId);
+// An arrow pointing up or down, for the buttons that move an entry in a list.
+wxBitmapBundle ArrowBitmap(bool up);
 }

@@ -1,4 +1,7 @@
 #include "gui/main_frame.h"
+#include "gui/playlist_window.h"
+#include "gui/record_window.h"
+#include "gui/shell_dialogs.h"
 
 #include <wx/dnd.h>
 #include <wx/filename.h>
@@ -10,6 +13,7 @@
 #include "gui/app.h"
 #include "gui/command_ids.h"
 #include "gui/doc_view.h"
+#include "gui/effect_dialogs.h"
 #include "gui/icons.h"
 #include "gui/wx_platform.h"
 #include "platform/app_settings.h"
@@ -198,6 +202,8 @@ CommandState CMainFrame::State(KorviView* v) const {
     CommandState s;
     if (v && v->Canvas()) v->FillState(s);
     s.audioState = engine::gAudioState;
+    s.openDialogs = commands::DialogController::OpenKinds();
+    s.recordDialogOpen = RecordWindow::Current() != nullptr;
     s.fileToolbarShown = ToolbarShown(Toolbar::File);
     s.filterToolbarShown = ToolbarShown(Toolbar::Filter);
     s.playToolbarShown = ToolbarShown(Toolbar::Play);
@@ -261,9 +267,19 @@ bool CMainFrame::Dispatch(int id, KorviView* view) {
     switch (id) {
     case kCmdOpenSource: OpenSource(); return true;
     case kCmdExit: Close(); return true;
+    case kCmdMakeWaves: OpenMakeWaves(this); return true;
     case kCmdViewFileToolbar: ToggleBar(Toolbar::File); return true;
     case kCmdViewFilterToolbar: ToggleBar(Toolbar::Filter); return true;
     case kCmdViewPlayToolbar: ToggleBar(Toolbar::Play); return true;
+    case kCmdOpenPlaylist: PlaylistWindow::Open(this); return true;
+    case kCmdRecordFile: RecordWindow::Open(this); return true;
+    case kCmdPreferences: App().ShowPreferences(); return true;
+    case kCmdDeviceSelection: App().ShowDeviceSelection(); return true;
+    case kCmdDeleteFiles: App().DeleteFiles(); return true;
+    case kCmdTipOfTheDay: App().ShowTipOfTheDay(); return true;
+    case kCmdHelpContents: App().ShowHelp(false); return true;
+    case kCmdHelpSearch: App().ShowHelp(true); return true;
+    case kCmdAbout: ShowAbout(this); return true;
     case kCmdViewStatusBar:
         GetStatusBar()->Show(!GetStatusBar()->IsShown());
         SendSizeEvent();

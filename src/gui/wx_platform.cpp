@@ -116,10 +116,26 @@ std::optional<std::string> WxPrompter::AskSavePath(const std::string& title, con
     return FileDialog(title, wildcard, initialPath, wxFD_SAVE);
 }
 
+std::optional<std::vector<std::string>> WxPrompter::AskOpenPaths(const std::string& title,
+                                                                 const std::string& wildcard,
+                                                                 const std::string& initialPath) {
+    wxFileName initial(wxString::FromUTF8(initialPath));
+    wxFileDialog dlg(DialogParent(), wxString::FromUTF8(title), initial.GetPath(), initial.GetFullName(),
+                     wxString::FromUTF8(wildcard), wxFD_OPEN | wxFD_FILE_MUST_EXIST | wxFD_MULTIPLE);
+    if (dlg.ShowModal() != wxID_OK) return std::nullopt;
+    wxArrayString paths;
+    dlg.GetPaths(paths);
+    std::vector<std::string> out;
+    for (const auto& p : paths) out.emplace_back(p.utf8_str());
+    return out;
+}
+
 std::optional<std::string> WxPrompter::AskText(const std::string& prompt, const std::string& caption,
                                                const std::string& initial) {
     wxTextEntryDialog dlg(DialogParent(), wxString::FromUTF8(prompt), wxString::FromUTF8(caption),
                           wxString::FromUTF8(initial));
+    // A preset's name is a key of the presets file, at most 64 characters.
+    if (caption == "Preset Name") dlg.SetMaxLength(64);
     if (dlg.ShowModal() != wxID_OK) return std::nullopt;
     return std::string(dlg.GetValue().utf8_str());
 }

@@ -38,6 +38,8 @@ public:
                                            const std::string& initialPath) override;
     std::optional<std::string> AskText(const std::string& prompt, const std::string& caption,
                                        const std::string& initial) override;
+    std::optional<std::vector<std::string>> AskOpenPaths(const std::string& title, const std::string& wildcard,
+                                                         const std::string& initialPath) override;
 };
 
 // The prompter every window and document of the program uses. It forwards to
@@ -63,6 +65,10 @@ public:
     std::optional<std::string> AskText(const std::string& prompt, const std::string& caption,
                                        const std::string& initial) override {
         return Target().AskText(prompt, caption, initial);
+    }
+    std::optional<std::vector<std::string>> AskOpenPaths(const std::string& title, const std::string& wildcard,
+                                                         const std::string& initialPath) override {
+        return Target().AskOpenPaths(title, wildcard, initialPath);
     }
 
 private:

@@ -1,6 +1,7 @@
 #include "operations/operation_table.h"
 
 #include <climits>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 
@@ -124,23 +125,50 @@ void ChangeSpeedAfterRun(engine::Services& services, SettingsModel*, bool sync, 
 // The three values of every classic filter's record.
 std::vector<OperationValue> FilterValues(OperationValue first, OperationValue second, bool slopeShown) {
     return {first, second,
-            {"slope", "", 0, 2, 0,
-             slopeShown ? "0 = 6 dB/octave (first order), 1 = 12 dB/octave, 2 = 18 dB/octave"
-                        : "kept in the record; this filter has no slope"}};
+            {.name = "slope",
+             .unit = "",
+             .min = 0,
+             .max = 2,
+             .opening = 0,
+             .help = slopeShown ? "0 = 6 dB/octave (first order), 1 = 12 dB/octave, 2 = 18 dB/octave"
+                                : "kept in the record; this filter has no slope",
+             .choices = slopeShown ? "0 6dB/octave|1 12dB/octave|2 18dB/octave" : nullptr}};
 }
 
-const OperationValue kUnusedFrequency{"second frequency", "Hz", 5, 20000, 2000,
+// Unused entries are stored as 0 by the dialogs that do not use them.
+const OperationValue kUnusedFrequency{"second frequency", "Hz", 0, 20000, 2000,
                                       "kept in the record; this filter has one frequency"};
-const OperationValue kUnusedCount{"second count", "", 1, 200, 200, "kept in the record; this filter has one count"};
+const OperationValue kUnusedCount{"second count", "", 0, 200, 200, "kept in the record; this filter has one count"};
+
+// A band slider sets the gain at its centre frequency to 1 + weight, the weight
+// running from -0.8 at the bottom (position 100) through 0 at 50 to 2.0 at the
+// top (position 0): in decibels, -14.0 .. +9.5.
+double BandPositionToDb(int position) {
+    const double b = (50 - position) * 0.02;
+    const double weight = b > 0 ? 2 * b : 0.8 * b;
+    return 20 * std::log10(1 + weight);
+}
+double BandDbToPosition(double db) {
+    const double weight = std::pow(10.0, db / 20) - 1;
+    const double b = weight > 0 ? weight / 2 : weight / 0.8;
+    return 50 - b / 0.02;
+}
+// The gain slider: 10^((50 - p) x 0.01), that is 0.2 dB per position.
+double GainPositionToDb(int position) { return (50 - position) * 0.2; }
+double GainDbToPosition(double db) { return 50 - db * 5; }
 
 std::vector<OperationValue> GraphicEqValues() {
     static const char* const kBandNames[] = {"31 Hz", "62 Hz", "125 Hz", "250 Hz", "500 Hz",
                                              "1 kHz", "2 kHz", "4 kHz",  "8 kHz",  "16 kHz"};
     std::vector<OperationValue> values;
     for (const char* band : kBandNames)
-        values.push_back(
-            {band, "position", 0, 100, 50, "band slider: 0 = top (boost), 50 = flat, 100 = bottom (cut)"});
-    values.push_back({"gain", "position", 0, 100, 50, "output gain slider: 0 = +10 dB, 50 = 0 dB, 100 = -10 dB"});
+        values.push_back({band, "position", 0, 100, 50,
+                          "gain at the band's centre; stored as the slider position (0 = top, 50 = flat, 100 = "
+                          "bottom)",
+                          "dB", 1, BandPositionToDb, BandDbToPosition});
+    values.push_back({"gain", "position", 0, 100, 50,
+                      "output gain; stored as the slider position (0 = +10 dB, 50 = 0 dB, 100 = -10 dB)", "dB", 1,
+                      GainPositionToDb, GainDbToPosition});
     return values;
 }
 
@@ -162,7 +190,7 @@ std::vector<Operation> BuildTable() {
          .extraOptions = {"band-amp", "band-octaves", "band-freq"},
          .extraHelp = "--band-amp A1,...,A10 (linear), --band-octaves W1,...,W10, --band-freq F1,...,F10 (Hz):\n"
                       "ten comma-separated numbers each, over the band data of the preset or the defaults",
-         .values = {{"gain", "0.1 dB", -200, 200, 0, "output gain"},
+         .values = {{"gain", "0.1 dB", -200, 200, 0, "output gain", "dB", 10},
                     {"selected band", "", -1, 9, 0, "the band the controls show (-1: none)"},
                     {"reserved", "", 0, 0, 0, "always 0"},
                     {"filters", "", 1, 10, 10, "number of bands in use"}}},
@@ -171,25 +199,31 @@ std::vector<Operation> BuildTable() {
          .kernel = TypedKernel<effects::DynamicsModel, effects::DynamicsKernel>,
          .summary = "compressor with de-esser and expander/gate",
          .makeModel = Make<effects::DynamicsModel>,
-         .values = {{"threshold", "0.1 dB", -500, 0, -100, "compressor threshold"},
-                    {"release", "0.01 s", 5, 400, 300, "compressor release time"},
-                    {"ratio", "0.1", 10, 300, 30, "compression ratio (30 = 3.0:1)"},
-                    {"attack", "0.1 ms", 1, 2000, 10, "compressor attack time"},
-                    {"output level", "0.1 dB", -200, 200, 0, "gain after the compressor"},
+         .values = {{"threshold", "0.1 dB", -500, 0, -100, "compressor threshold", "dB", 10},
+                    {"release", "0.01 s", 5, 400, 300, "compressor release time", "s", 100},
+                    {"ratio", "0.1", 10, 300, 30, "compression ratio (stored 30 = 3.0:1)", ":1", 10},
+                    {"attack", "0.1 ms", 1, 2000, 10, "compressor attack time", "ms", 10},
+                    {"output level", "0.1 dB", -200, 200, 0, "gain after the compressor", "dB", 10},
                     {"reserved", "", INT_MIN, INT_MAX, 0, "kept as stored; not used"},
-                    {"de-esser", "", 0, 1, 0, "1: the de-esser is on"},
-                    {"gate threshold", "0.1 dB", -500, 0, -20, "expander/gate threshold"},
-                    {"gate ratio", "0.1", 10, 300, 30, "expansion ratio"},
-                    {"expander/gate", "", 0, 1, 0, "1: the expander/gate is on"}}},
+                    {.name = "de-esser", .unit = "", .min = 0, .max = 1, .opening = 0, .help = "1: the de-esser is on",
+                     .choices = "0 off|1 on"},
+                    {"gate threshold", "0.1 dB", -500, 0, -20, "expander/gate threshold", "dB", 10},
+                    {"gate ratio", "0.1", 10, 300, 30, "expansion ratio", ":1", 10},
+                    {.name = "expander/gate", .unit = "", .min = 0, .max = 1, .opening = 0,
+                     .help = "1: the expander/gate is on",
+                     .choices = "0 off|1 on"}}},
         {.name = "reverb",
          .type = kOpReverb,
          .kernel = effects::ReverbKernel,
          .summary = "room reverberation",
          .makeModel = Make<effects::ReverbModel>,
          .values = {{"output mix", "%", 0, 100, 50, "share of reverberated (wet) signal"},
-                    {"decay", "0.01", 1, 99, 55, "all-pass gain: how long the reverberation lasts"},
-                    {"room size", "", 0, 3, 0, "0 small, 1 medium, 2 large, 3 very large"},
-                    {"tone", "", 0, 2, 0, "0 bright, 1 warm, 2 dark"},
+                    {"decay", "0.01", 1, 99, 55, "all-pass gain: how long the reverberation lasts", "", 100},
+                    {.name = "room size", .unit = "", .min = 0, .max = 3, .opening = 0,
+                     .help = "0 small, 1 medium, 2 large, 3 very large",
+                     .choices = "0 small|1 medium|2 large|3 very large"},
+                    {.name = "tone", .unit = "", .min = 0, .max = 2, .opening = 0, .help = "0 bright, 1 warm, 2 dark",
+                     .choices = "0 bright|1 warm|2 dark"},
                     {"early level", "", 1, 100, 50, "early-reflection level"}}},
         {.name = "valve",
          .type = kOpValve,
@@ -200,10 +234,18 @@ std::vector<Operation> BuildTable() {
                     {"detail", "", 0, 100, 25, "level of the upper band's own processing"},
                     {"operating point", "", -100, 100, 50, "bias along the valve's curve"},
                     {"drive", "", 1, 100, 50, "input drive"},
-                    {"tube", "", 0, 7, 0,
-                     "0 triode 12AX7, 1 triode 12AT7, 2 triode 12AU7, 3 pentode 6EJ7, 4 2-stage class A, "
-                     "5 2-stage class AB, 6 exciter, 7 transformer class AB"},
-                    {"spectrum", "", 0, 2, 0, "0 sweet, 1 warm, 2 full range"}}},
+                    {.name = "tube",
+                     .unit = "",
+                     .min = 0,
+                     .max = 7,
+                     .opening = 0,
+                     .help = "0 triode 12AX7, 1 triode 12AT7, 2 triode 12AU7, 3 pentode 6EJ7, 4 2-stage class A, "
+                             "5 2-stage class AB, 6 exciter, 7 transformer class AB",
+                     .choices = "0 12AX7|1 12AT7|2 12AU7|3 6EJ7|4 2-stage class A|5 2-stage class AB|6 exciter|"
+                                "7 transformer class AB"},
+                    {.name = "spectrum", .unit = "", .min = 0, .max = 2, .opening = 0,
+                     .help = "0 sweet, 1 warm, 2 full range",
+                     .choices = "0 sweet|1 warm|2 full range"}}},
         {.name = "change-speed",
          .type = kOpChangeSpeed,
          .kernel = effects::ChangeSpeedKernel,
@@ -211,24 +253,32 @@ std::vector<Operation> BuildTable() {
          .makeModel = Make<effects::ChangeSpeedModel>,
          .changesLength = true,
          .afterRun = ChangeSpeedAfterRun,
-         .values = {{"starting", "0.01 %", -5000, 10000, 0, "speed change at the start of the range"},
-                    {"ending", "0.01 %", -5000, 10000, 0, "speed change at the end of the range"},
-                    {"shape", "", 0, 1, 0, "0 straight line, 1 curved"},
+         .values = {{"starting", "0.01 %", -5000, 10000, 0, "speed change at the start of the range", "%", 100},
+                    {"ending", "0.01 %", -5000, 10000, 0, "speed change at the end of the range", "%", 100},
+                    {.name = "shape", .unit = "", .min = 0, .max = 1, .opening = 0,
+                     .help = "0 straight line, 1 curved",
+                     .choices = "0 straight|1 curved"},
                     {"point 2 x", "", 0, 1000, 250, "first inner point of the editor, across the range"},
-                    {"point 2 speed", "0.01 %", -5000, 10000, 0, "first inner point, held to the pitch range"},
+                    {"point 2 speed", "0.01 %", -5000, 10000, 0, "first inner point, held to the pitch range", "%", 100},
                     {"point 3 x", "", 0, 1000, 750, "second inner point of the editor, across the range"},
-                    {"point 3 speed", "0.01 %", -5000, 10000, 0, "second inner point, held to the pitch range"},
+                    {"point 3 speed", "0.01 %", -5000, 10000, 0, "second inner point, held to the pitch range", "%", 100},
                     {"pitch range", "", 0, 2, 2, "editor range: 0 +/-1 %, 1 +/-10 %, 2 +100 %/-50 %"}}},
         {.name = "convert",
          .type = kOpConvert,
          .kernel = restoration::ConversionKernel,
          .summary = "mono/stereo conversions with a gain per channel",
          .makeModel = Make<restoration::ConversionModel>,
-         .values = {{"left gain", "0.1 dB", -960, 100, 0, "gain of the left (or mono) channel"},
-                    {"right gain", "0.1 dB", -960, 100, 0, "gain of the right channel"},
-                    {"conversion", "", 0, 9, 2,
-                     "2 mono (L+R), 4 mono (left only), 5 mono (right only), 6 mono (L-R), 3 stereo, "
-                     "9 stereo (reverse), 8 L=L+R R=L-R, 0 mono, 1 mono to stereo"}}},
+         .values = {{"left gain", "0.1 dB", -960, 100, 0, "gain of the left (or mono) channel", "dB", 10},
+                    {"right gain", "0.1 dB", -960, 100, 0, "gain of the right channel", "dB", 10},
+                    {.name = "conversion",
+                     .unit = "",
+                     .min = 0,
+                     .max = 9,
+                     .opening = 2,
+                     .help = "2 mono (L+R), 4 mono (left only), 5 mono (right only), 6 mono (L-R), 3 stereo, "
+                             "9 stereo (reverse), 8 L=L+R R=L-R, 0 mono, 1 mono to stereo",
+                     .choices = "0 mono|1 mono to stereo|2 mono L+R|3 stereo|4 mono left|5 mono right|6 mono L-R|"
+                                "8 mid side|9 stereo reverse"}}},
         {.name = "lowpass",
          .type = kOpLowPass,
          .kernel = restoration::LowHighPassKernel,
@@ -254,7 +304,7 @@ std::vector<Operation> BuildTable() {
          .summary = "notch filter",
          .makeModel = MakeFilter<kOpNotch>,
          .values = FilterValues({"center frequency", "Hz", 5, 19000, 1000, "frequency removed"},
-                                {"bandwidth", "0.01 octave", 1, 200, 200, "width of the notch"}, false)},
+                                {"bandwidth", "0.01 octave", 1, 200, 200, "width of the notch", "octave", 100}, false)},
         {.name = "averaging",
          .type = kOpAveraging,
          .kernel = restoration::AveragingKernel,
@@ -282,7 +332,9 @@ std::vector<Operation> BuildTable() {
          .values = {{"frequency", "Hz", 30, 5000, 60, "fundamental"},
                     {"attenuation", "dB", 1, 100, 10, "how far the harmonics are lowered"},
                     {"maximum harmonic", "", 0, 500, 200, "highest harmonic treated"},
-                    {"even only", "", 0, 1, 0, "0 odd harmonics, 1 even harmonics"}}},
+                    {.name = "even only", .unit = "", .min = 0, .max = 1, .opening = 0,
+                     .help = "0 odd harmonics, 1 even harmonics",
+                     .choices = "0 odd|1 even"}}},
         {.name = "mark-silence",
          .type = kOpMarkSilence,
          .kernel = TypedKernel<restoration::MarkSilenceModel, restoration::MarkSilenceKernel>,
@@ -292,7 +344,7 @@ std::vector<Operation> BuildTable() {
          .loadModel = MarkSilenceFromSettings,
          .afterRun = PrintMarkers,
          .values = {{"threshold", "dB", -100, 0, -40, "level below which the signal counts as quiet"},
-                    {"minimum interval", "0.1 s", 1, 100, 30, "shortest quiet passage marked"}}},
+                    {"minimum interval", "0.1 s", 1, 100, 30, "shortest quiet passage marked", "s", 10}}},
         // Copies the range unchanged: for measuring the engine itself.
         {.name = "passthrough",
          .type = kOpPassthrough,

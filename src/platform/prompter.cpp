@@ -48,6 +48,16 @@ std::optional<std::string> ScriptedPrompter::AskSavePath(const std::string& titl
     return p;
 }
 
+std::optional<std::vector<std::string>> ScriptedPrompter::AskOpenPaths(const std::string& title,
+                                                                       const std::string& wildcard,
+                                                                       const std::string& initialPath) {
+    if (multiPaths_.empty()) return Prompter::AskOpenPaths(title, wildcard, initialPath);
+    records_.push_back({Kind::OpenPath, initialPath, title});
+    auto paths = std::move(multiPaths_.front());
+    multiPaths_.pop_front();
+    return paths;
+}
+
 std::optional<std::string> ScriptedPrompter::AskText(const std::string& prompt, const std::string& caption,
                                                      const std::string& initial) {
     records_.push_back({Kind::Text, prompt, caption, Icon::None, Buttons::OkCancel});

@@ -26,6 +26,13 @@ public:
     // A line of text typed by the user (the preset name box, for example).
     virtual std::optional<std::string> AskText(const std::string& prompt, const std::string& caption,
                                                const std::string& initial) = 0;
+    // Several existing files at once; a prompter that cannot offer that asks for one.
+    virtual std::optional<std::vector<std::string>> AskOpenPaths(const std::string& title, const std::string& wildcard,
+                                                                 const std::string& initialPath) {
+        auto one = AskOpenPath(title, wildcard, initialPath);
+        if (!one) return std::nullopt;
+        return std::vector<std::string>{*one};
+    }
 };
 
 // Records everything shown and answers from a script; for tests.
@@ -48,8 +55,12 @@ public:
                                            const std::string& initialPath) override;
     std::optional<std::string> AskText(const std::string& prompt, const std::string& caption,
                                        const std::string& initial) override;
+    std::optional<std::vector<std::string>> AskOpenPaths(const std::string& title, const std::string& wildcard,
+                                                         const std::string& initialPath) override;
 
     void QueueAnswer(Answer answer) { answers_.push_back(answer); }
+    // The next choice of several files (else they are asked for one by one).
+    void QueuePaths(std::vector<std::string> paths) { multiPaths_.push_back(std::move(paths)); }
     // A queued nullopt stands for Cancel in the dialog.
     void QueuePath(std::optional<std::string> path) { paths_.push_back(std::move(path)); }
     void QueueText(std::optional<std::string> text) { texts_.push_back(std::move(text)); }
@@ -66,6 +77,7 @@ private:
     std::deque<Answer> answers_;
     std::deque<std::optional<std::string>> paths_;
     std::deque<std::optional<std::string>> texts_;
+    std::deque<std::vector<std::string>> multiPaths_;
     Answer defaultAnswer_ = Answer::No;
 };
 

@@ -1,9 +1,11 @@
 #include "presets/preset_store.h"
 
 #include <cstdio>
+#include <filesystem>
 
 #include "platform/prompter.h"
 #include "platform/settings.h"
+#include "presets/factory_presets.h"
 
 namespace korvi::presets {
 namespace {
@@ -14,8 +16,12 @@ std::string& FilePathSetting() {
 }  // namespace
 
 std::string PresetsFilePath() {
-    if (FilePathSetting().empty()) return platform::ConfigDirectory() + "/KorviPresets.INI";
-    return FilePathSetting();
+    if (!FilePathSetting().empty()) return FilePathSetting();
+    // The settings layer takes a relative file name as one in the home
+    // directory: a relative settings folder ("KORVI_CONFIG_DIR=.") means here.
+    std::error_code ec;
+    const auto full = std::filesystem::absolute(platform::ConfigDirectory() + "/KorviPresets.INI", ec);
+    return ec ? platform::ConfigDirectory() + "/KorviPresets.INI" : full.lexically_normal().string();
 }
 
 void SetPresetsFilePath(const std::string& path) { FilePathSetting() = path; }
@@ -90,6 +96,8 @@ void PresetStore::FillCombo(PresetList& combo) const {
     combo.Clear();
     platform::IniFile ini(File());
     for (const auto& key : ini.Keys(section_)) combo.Add(key);
+    for (const auto& key : FactoryPresetNames(section_))
+        if (combo.Find(key) < 0) combo.Add(key);
 }
 
 int PresetStore::LoadDefaultPreset(PresetList& combo, const PresetTargets& targets) const {
@@ -101,7 +109,10 @@ int PresetStore::LoadSelectedPreset(const PresetList& combo, const PresetTargets
     const std::string name = combo.CurrentText();
     if (name.empty()) return 1;
     platform::IniFile ini(File());
-    std::string text = ini.ReadString(section_, name, "");
+    // The user's own entry wins over a factory preset of the same name.
+    std::string text = ini.HasKey(section_, name) || !IsFactoryPreset(section_, name)
+                           ? ini.ReadString(section_, name, "")
+                           : platform::IniFile(FactoryPresetsFilePath()).ReadString(section_, name, "");
     if (text.size() > kMaxValueChars) text.resize(kMaxValueChars);
     PresetValues values{};
     if (!ParsePresetValue(text, values)) return 1;
@@ -165,13 +176,25 @@ bool PresetStore::DeletePreset(PresetList& combo) {
         prompter_.Message("The Preset " + name + " was not found", "Delete Setting", platform::Icon::Warning);
         return false;
     }
+    platform::IniFile ini(File());
+    const bool factory = IsFactoryPreset(section_, name);
+    // The presets that come with the program are read-only; a user's preset of
+    // the same name can go, and the factory one shows again.
+    if (factory && !ini.HasKey(section_, name)) {
+        prompter_.Message("The preset " + name + " comes with Korvi and cannot be deleted.", "Delete Setting",
+                          platform::Icon::Warning);
+        return false;
+    }
     if (prompter_.Ask("Are you sure you want to delete the preset: " + name + " ?", "Delete the preset " + name,
                       platform::Buttons::YesNo, platform::Icon::Question) != platform::Answer::Yes)
         return false;
-    platform::IniFile ini(File());
     if (!ini.DeleteKey(section_, name)) {
         ReportWriteFailure();
         return false;
+    }
+    if (factory) {
+        combo.Select(at);
+        return true;
     }
     combo.Remove(at);
     combo.Select(0);

@@ -132,9 +132,20 @@ void CWavePane::ComputeSummary(platform::Prompter& prompter, uint32_t s, uint32_
     uint32_t vs = s, ve = e;
     const int capacity = static_cast<int>(summary_.size()) - 1;
     summaryCancelled_ = false;
+    if (wavefile::SummarizeHead(head_, summary_.data(), capacity, vs, ve)) {
+        viewStart_ = vs;
+        viewEnd_ = ve;
+        if (vs == 0 && ve == dataLength_) {
+            whole_ = summary_;
+            wholeValid_ = true;
+        }
+        return;
+    }
     ++summaryReads_;
-    int rc =
-        wavefile::GetWaveInfo(&prompter, path_, bytes, channels, rate, summary_.data(), capacity, vs, ve, pump_);
+    // A view of the whole file keeps what it read for the zooms that follow.
+    const bool whole = s == 0 && (e == 0 || e >= dataLength_);
+    int rc = wavefile::GetWaveInfo(&prompter, path_, bytes, channels, rate, summary_.data(), capacity, vs, ve, pump_,
+                                   whole ? &head_ : nullptr);
     if (rc == wavefile::kSummaryCancelled) {
         // The file is fine; only the picture is incomplete. The view keeps the
         // range it asked for.
@@ -145,6 +156,7 @@ void CWavePane::ComputeSummary(platform::Prompter& prompter, uint32_t s, uint32_
         return;
     }
     if (rc != 0) {
+        head_ = {};
         info_ = "Error reading file";
         selStart_ = viewStart_ = 0;
         selEnd_ = viewEnd_ = 1;
@@ -152,6 +164,7 @@ void CWavePane::ComputeSummary(platform::Prompter& prompter, uint32_t s, uint32_
     }
     // The file may have changed length since it was loaded.
     if (channels != channels_) {
+        head_ = {};
         channels_ = channels;
         summary_.assign(static_cast<size_t>(kSummaryValuesPerChannel * channels + 1), 0);
         wholeValid_ = false;
@@ -175,6 +188,11 @@ void CWavePane::ComputeSummary(platform::Prompter& prompter, uint32_t s, uint32_
 void CWavePane::Refresh(platform::Prompter& prompter, uint32_t s, uint32_t e, bool force) {
     if (path_.empty()) return;
     ChangeWatch watch(*this);  // a file that shrank or broke moves the selection
+    if (force) {
+        // The file has changed: nothing read before may be shown again.
+        wholeValid_ = false;
+        head_ = {};
+    }
     viewStart_ = s;
     viewEnd_ = e;
     if (!show_) {

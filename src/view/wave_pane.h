@@ -60,7 +60,9 @@ public:
     void Rename(const std::string& path);
 
     // Recomputes the summary for [viewStart, viewEnd) (end 0 = end of data), or
-    // reuses the whole-file summary when the view is the whole file.
+    // reuses the whole-file summary when the view is the whole file. Views
+    // inside the bytes the whole-file summary read are computed from those,
+    // without reading. force: the file has changed; everything is read again.
     void Refresh(platform::Prompter& prompter, uint32_t viewStart, uint32_t viewEnd, bool force);
     // Refresh from the current view.
     void Refresh(platform::Prompter& prompter) { Refresh(prompter, viewStart_, viewEnd_, true); }
@@ -197,6 +199,7 @@ private:
     std::vector<int16_t> summary_;
     std::vector<int16_t> whole_;
     bool wholeValid_ = false;
+    wavefile::SummaryHead head_;  // what the whole-file summary read
     bool peakBuilt_ = false;
     int peakLevel_ = 0;
     int watchDepth_ = 0;

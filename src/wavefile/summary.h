@@ -3,6 +3,7 @@
 #pragma once
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace korvi::platform {
 class EventLoop;
@@ -30,9 +31,30 @@ struct SummaryPump {
     const bool* cancel = nullptr;
 };
 constexpr int kSummaryCancelled = 199;
+
+// The data bytes a summary from the data's start read, kept so that later
+// summaries inside them (zooms and scrolls of a file the display limit does
+// not cut short, or the part it covers) need no reading.
+struct SummaryHead {
+    std::vector<uint8_t> bytes;  // data bytes [0, bytes.size())
+    uint32_t dataBytes = 0;
+    int channels = 1;
+    bool valid = false;
+};
+// Heads longer than this (a display limit raised far) are not kept.
+constexpr uint64_t kSummaryHeadLimit = 64ull << 20;
+
+// keep: when given, filled with what a summary starting at the data's start
+// read (and emptied otherwise).
 [[nodiscard]] int GetWaveInfo(platform::Prompter* prompter, const std::string& path, uint32_t& dataBytes,
                               int& channels, uint32_t& rate, int16_t* summary, int capacity, uint32_t& viewStart,
-                              uint32_t& viewEnd, const SummaryPump* pump = nullptr);
+                              uint32_t& viewEnd, const SummaryPump* pump = nullptr, SummaryHead* keep = nullptr);
+
+// The summary GetWaveInfo would give for [viewStart, viewEnd), computed from
+// a kept head without touching the file; false when the bytes it needs were
+// not all kept.
+[[nodiscard]] bool SummarizeHead(const SummaryHead& head, int16_t* summary, int capacity, uint32_t& viewStart,
+                                 uint32_t& viewEnd);
 
 // The free bytes of the file system holding path, as the status bar shows them
 // ("512bytes", "976.6KB", "     1.0MB"); *freeBytes gets the count (0 when

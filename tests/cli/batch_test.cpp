@@ -24,9 +24,10 @@ TEST(KorviBatch, InfoPrintsOneLineOrTheFileError) {
     EXPECT_EQ(out, "channels=2 rate=44100 bytes=176400 ms=1000\n");
 
     test::WriteAll(dir.File("bad.wav"), {'R', 'I', 'F', 'F', 0, 0, 0, 0, 'W', 'A', 'V', 'E'});
-    EXPECT_EQ(test::RunBatch("info " + dir.File("bad.wav"), dir.Path(), out), 110);
-    EXPECT_EQ(out, "File Error: ERROR: The wavefile contains a format that is not supported by Korvi\n");
-    EXPECT_EQ(test::RunBatch("info " + dir.File("none.wav"), dir.Path(), out), 108);
+    EXPECT_EQ(test::RunBatch("info " + dir.File("bad.wav"), dir.Path(), out), 3);
+    EXPECT_EQ(out, "File Error: ERROR: The wavefile contains a format that is not supported by Korvi\nkorvi-batch: " +
+                       dir.File("bad.wav") + ": it has no format chunk\n");
+    EXPECT_EQ(test::RunBatch("info " + dir.File("none.wav"), dir.Path(), out), 3);
 }
 
 TEST(KorviBatch, ApplyRunsTheEngineAndEndsWithTheResult) {
@@ -49,16 +50,18 @@ TEST(KorviBatch, ApplyRunsTheEngineAndEndsWithTheResult) {
         EXPECT_EQ(info, "2\n32000\n900\n");
     }
 
-    // Without an answer the overwrite question is declined: not completed, file kept.
+    // Without an answer the overwrite question is declined: cancelled, file kept,
+    // and no result=0 beside the failing status.
     const auto before = test::ReadAll(dir.File("d.wav"));
-    EXPECT_NE(test::RunBatch("apply passthrough " + dir.File("s.wav") + " " + dir.File("d.wav"), dir.Path(), out), 0);
+    EXPECT_EQ(test::RunBatch("apply passthrough " + dir.File("s.wav") + " " + dir.File("d.wav"), dir.Path(), out), 5);
     EXPECT_NE(out.find("File exists: The destination file alreadys exists, do you want to overwrite"),
               std::string::npos);
-    EXPECT_EQ(LastLine(out), "result=0");
+    EXPECT_EQ(out.find("result="), std::string::npos) << out;
     EXPECT_EQ(test::ReadAll(dir.File("d.wav")), before);
-    EXPECT_NE(test::RunBatch("apply passthrough --no " + dir.File("s.wav") + " " + dir.File("d.wav"), dir.Path(), out),
-              0);
-    EXPECT_EQ(test::RunBatch("apply passthrough --yes " + dir.File("s.wav") + " " + dir.File("d.wav"), dir.Path(), out),
+    // Options before the operation's name work as well as after it.
+    EXPECT_EQ(test::RunBatch("apply --no passthrough " + dir.File("s.wav") + " " + dir.File("d.wav"), dir.Path(), out),
+              5);
+    EXPECT_EQ(test::RunBatch("apply --yes passthrough " + dir.File("s.wav") + " " + dir.File("d.wav"), dir.Path(), out),
               0);
     EXPECT_EQ(test::ParseWave(dir.File("d.wav")).samples, samples);
 
@@ -75,9 +78,9 @@ TEST(KorviBatch, ApplyFailuresExitNonZero) {
     test::WriteWave(dir.File("s.wav"), 1, 8000, test::Ramp(100));
     std::string out;
     EXPECT_EQ(test::RunBatch("apply passthrough " + dir.File("missing.wav") + " " + dir.File("d.wav"), dir.Path(), out),
-              9);
+              3);
     EXPECT_NE(out.find("File Error: ERROR: Cannot open the file."), std::string::npos);
-    EXPECT_EQ(LastLine(out), "result=9");
+    EXPECT_EQ(LastLine(out), "korvi-batch: " + dir.File("missing.wav") + ": No such file or directory");
     EXPECT_EQ(test::RunBatch("apply passthrough --start 1000 " + dir.File("s.wav") + " " + dir.File("d.wav"),
                              dir.Path(), out),
               2);
@@ -139,17 +142,17 @@ TEST(KorviBatch, FileSizeLimitIsAFailedWriteNotASignal) {
         const char* message;
     };
     const Case cases[] = {
-        {"apply passthrough s.wav new.wav", "new.wav", "Korvi32: Cannot write output WAVE file\nresult=8\n"},
+        {"apply passthrough s.wav new.wav", "new.wav",
+         "Korvi32: Cannot write output WAVE file\nkorvi-batch: new.wav: File too large\nresult=8\n"},
         {"apply passthrough --sync --yes --start 4000 s.wav sync.wav", "sync.wav",
-         "Korvi32: Cannot write output WAVE file\nresult=8\n"},
+         "Korvi32: Cannot write output WAVE file\nkorvi-batch: sync.wav: File too large\nresult=8\n"},
         {"make-waves --length 10 waves.wav", "waves.wav", "Error writing to the wave file"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.args);
         std::string out;
         const int rc = test::RunBatch(c.args, setting, &out);
-        EXPECT_NE(rc, 0);
-        EXPECT_LT(rc, 128) << "ended by a signal";
+        EXPECT_EQ(rc, 4);
         EXPECT_NE(out.find(c.message), std::string::npos) << out;
         const auto w = test::ParseWave(dir.File(c.file));
         ASSERT_TRUE(w.ok);
@@ -196,7 +199,7 @@ TEST(KorviBatch, OutOfMemoryIsReportedNotAnAbort) {
                                                 KORVI_FAIL_NEW_PRELOAD "' KORVI_FAIL_NEW_ABOVE=" + above + " " +
                                                 test::BatchPath() + " " + args + " </dev/null 2>&1",
                                             &out);
-            EXPECT_EQ(rc, 1) << out;
+            EXPECT_EQ(rc, 7) << out;
             EXPECT_NE(out.find("korvi-batch: out of memory. The command was stopped; files it had not yet changed are "
                                "as they were."),
                       std::string::npos)
@@ -234,6 +237,36 @@ TEST(KorviBatch, KilledRunLeavesTheOldFileOrTheWholeNewOne) {
         }
     }
     EXPECT_GT(sawNew, 0);  // the last run was given time to finish
+}
+
+}  // namespace
+}  // namespace korvi
+
+namespace korvi {
+namespace {
+
+// A progress line on a terminal (percent, elapsed, remaining), none in a pipe
+// or with --quiet; the line is cleared before the notes that follow it.
+TEST(KorviBatch, ProgressOnlyOnATerminal) {
+    if (test::RunCommand("command -v script >/dev/null 2>&1") != 0) GTEST_SKIP() << "no script(1) for a terminal";
+    test::TempDir dir;
+    test::WriteWave(dir.File("s.wav"), 2, 44100, test::Noise(2 * 44100 * 240, 3, 4000));  // four minutes
+    const std::string cd = "cd " + test::ShellQuote(dir.Path()) + " && KORVI_CONFIG_DIR=. ";
+    std::string out;
+    ASSERT_EQ(test::RunCommand(cd + "script -qec '" + test::BatchPath() + " apply reverb s.wav t.wav' /dev/null", &out),
+              0)
+        << out;
+    EXPECT_NE(out.find("%  elapsed 0:0"), std::string::npos) << out;
+    EXPECT_NE(out.find("remaining "), std::string::npos) << out;
+    EXPECT_NE(out.find("\r\033[Kresult=0"), std::string::npos) << out;
+    out.clear();  // RunCommand adds to what it is given
+    ASSERT_EQ(test::RunCommand(cd + test::BatchPath() + " apply reverb s.wav p.wav 2>&1", &out), 0) << out;
+    EXPECT_EQ(out, "result=0\n");
+    out.clear();
+    ASSERT_EQ(test::RunCommand(cd + "script -qec '" + test::BatchPath() + " -q apply reverb s.wav q.wav' /dev/null", &out),
+              0)
+        << out;
+    EXPECT_EQ(out, "");
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 // korvi-batch apply on a source the wave layer cannot read: the wave layer's
-// message, the run's code for a failed source, and nothing written.
+// message, the file and the reason, the status for an unreadable input, and
+// nothing written.
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -22,19 +23,21 @@ TEST(KorviBatchSource, UnreadableSourcesAreReportedByTheWaveLayer) {
     struct Case {
         const char* source;
         std::string message;
+        const char* reason;
     };
-    for (const Case& c : {Case{"header.wav", unsupported}, Case{"text.wav", unsupported},
-                          Case{"missing.wav", cannotOpen}}) {
+    for (const Case& c : {Case{"header.wav", unsupported, "it has no format chunk"},
+                          Case{"text.wav", unsupported, "not a WAVE file"},
+                          Case{"missing.wav", cannotOpen, "No such file or directory"}}) {
         // Operations that take their channel mode from the source, and one that writes nothing.
-        for (const char* op : {"passthrough", "convert --values 1", "lowpass"}) {
+        for (const char* op : {"passthrough", "convert --set conversion=1", "lowpass"}) {
             SCOPED_TRACE(std::string(c.source) + " " + op);
             std::string out;
             const int rc = test::RunCommand("KORVI_CONFIG_DIR='" + dir.Path() + "' " KORVI_BINARY_DIR
                                             "/korvi-batch apply " + op + " " + dir.File(c.source) + " " +
                                                 dir.File("out.wav") + " </dev/null 2>&1",
                                             &out);
-            EXPECT_EQ(9, rc);
-            EXPECT_EQ("File Error: " + c.message + "\nresult=9\n", out);
+            EXPECT_EQ(3, rc);
+            EXPECT_EQ("File Error: " + c.message + "\nkorvi-batch: " + dir.File(c.source) + ": " + c.reason + "\n", out);
             EXPECT_FALSE(std::filesystem::exists(dir.File("out.wav")));
         }
     }

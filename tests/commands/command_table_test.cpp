@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <map>
 #include <set>
 
@@ -141,6 +142,53 @@ TEST(CommandTable, CheckMarks) {
     EXPECT_FALSE(IsChecked(*FindCommand(kCmdViewFilterToolbar), s));
     EXPECT_TRUE(IsChecked(*FindCommand(kCmdRecordFile), s));
     EXPECT_FALSE(IsChecked(*FindCommand(kCmdCopy), s));
+}
+
+}  // namespace
+}  // namespace korvi::commands
+
+namespace korvi::commands {
+namespace {
+
+TEST(CommandTable, TheRestorationMenuOffersHumRemovalFirstThenTheClassicFilters) {
+    const Menu* restoration = nullptr;
+    for (const auto& m : DocumentMenus())
+        if (std::string(m.title) == "&Restoration") restoration = &m;
+    ASSERT_NE(nullptr, restoration);
+    std::vector<int> ids;
+    for (const auto& item : restoration->items)
+        if (item.id != kSeparator) ids.push_back(item.id);
+    const std::vector<int> expected = {kCmdHarmonicReject, kCmdLowPass, kCmdHighPass, kCmdBandPass,
+                                       kCmdNotch,          kCmdAveraging, kCmdMedian, kCmdMMSqerr};
+    EXPECT_EQ(expected, ids);
+    // Each opens its own operation, with a menu text of its own and no key of its own.
+    std::set<char> mnemonics;
+    for (int id : ids) {
+        const CommandInfo* c = FindCommand(id);
+        ASSERT_NE(nullptr, c);
+        EXPECT_GE(c->operationType, 0) << id;
+        EXPECT_TRUE(c->keys.empty()) << id;
+        const std::string text = c->menuText;
+        const auto amp = text.find('&');
+        ASSERT_NE(std::string::npos, amp) << text;
+        EXPECT_TRUE(mnemonics.insert(static_cast<char>(std::tolower(text[amp + 1]))).second) << text;
+    }
+    EXPECT_EQ("Remove harmonically rich noise.\nHarmonic Noise", std::string(FindCommand(kCmdHarmonicReject)->help));
+}
+
+TEST(CommandTable, TheDialogCommandsCarryTheirPromptsWordForWord) {
+    const struct {
+        int id;
+        const char* help;
+    } prompts[] = {
+        {kCmdFileConversions, "Convert mono or stereo files\nFile conversions"},
+        {kCmdMakeWaves, "Create a test signal wave file \nCreate waveforms"},
+        {kCmdFindSilence, "Place a marker at the start of each silent passage in the file\nMark Silence"},
+        {kCmdDynamics, "Compresor, expander, Noise Gate\nCompressor"},
+        {kCmdGraphicEq, "Equalize the destination file\nGraphic Equalizer"},
+        {kCmdReverb, "Add realistic Reverb\nReverb"},
+    };
+    for (const auto& p : prompts) EXPECT_EQ(p.help, std::string(FindCommand(p.id)->help)) << p.id;
 }
 
 }  // namespace

@@ -115,6 +115,26 @@ TEST_F(Edit, PasteMixLevelsAndPasteOver) {
               Samples(dir.File("s.wav")));
 }
 
+TEST_F(Edit, AWholeFileViewStaysWholeWhenAnEditChangesTheLength) {
+    test::WriteWave(dir.File("s.wav"), 1, 44100, test::Noise(30000, 2));
+    Open(dir.File("s.wav"));
+    SetClipboardWave(1, test::Noise(5000, 3));
+    Pane().SetSelection(2000, 2000);
+    edit->PasteInsert();
+    EXPECT_EQ(0u, Pane().ViewStart());
+    EXPECT_EQ(70000u, Pane().ViewEnd());
+    edit->Undo(0);
+    EXPECT_EQ(60000u, Pane().ViewEnd());
+    Pane().SetSelection(1000, 21000);
+    edit->Cut();
+    EXPECT_EQ(40000u, Pane().ViewEnd());
+    // A zoomed view keeps its range.
+    Pane().Refresh(prompter, 0, 16384, false);
+    edit->Undo(0);
+    EXPECT_EQ(0u, Pane().ViewStart());
+    EXPECT_LT(Pane().ViewEnd(), 60000u);
+}
+
 TEST_F(Edit, InterpolateLimits) {
     test::WriteWave(dir.File("s.wav"), 1, 8000, test::Noise(20000, 1));
     Open(dir.File("s.wav"));

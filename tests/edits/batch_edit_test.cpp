@@ -87,15 +87,16 @@ TEST_F(BatchEdit, FailuresAreReportedAndExitNonZero) {
     EXPECT_EQ(1, Run("edit interpolate a.wav 0 2050", &out));
     EXPECT_NE(std::string::npos, out.find("The selected section is too large to interpolate.")) << out;
     out.clear();
-    EXPECT_EQ(1, Run("edit cut missing.wav 0 2", &out));
+    EXPECT_EQ(3, Run("edit cut missing.wav 0 2", &out));
     EXPECT_NE(std::string::npos, out.find("File Error: ERROR: Cannot open the file.")) << out;
+    EXPECT_NE(std::string::npos, out.find("korvi-batch: missing.wav: No such file or directory")) << out;
     EXPECT_EQ(before, test::ReadAll(dir.File("a.wav")));
     // A peak at full scale: the 0.2 dB question, answered No unless --yes is given.
     std::vector<int16_t> full(400, 5);
     full[7] = 32767;
     test::WriteWave(dir.File("full.wav"), 1, 8000, full);
     out.clear();
-    EXPECT_EQ(1, Run("edit normalize full.wav", &out));
+    EXPECT_EQ(5, Run("edit normalize full.wav", &out));
     EXPECT_NE(std::string::npos, out.find("less than 0.2dB")) << out;
     EXPECT_EQ(2, Run("edit cut a.wav ten 20"));
     EXPECT_EQ(2, Run("edit gain a.wav 0 4 1 1 5"));
@@ -112,7 +113,7 @@ TEST_F(BatchEdit, FileSizeLimitDuringInsertAndCopy) {
     std::string out;
     int rc = Run("edit insert t.wav 40000 i.wav", &out, "300");
     if (rc == -1 || out.find("ulimit") != std::string::npos) GTEST_SKIP() << "no file size limit here: " << out;
-    EXPECT_EQ(1, rc) << out;
+    EXPECT_EQ(4, rc) << out;
     EXPECT_EQ(before, test::ReadAll(dir.File("t.wav")));
     auto tails = CacheFiles();
     ASSERT_EQ(1u, tails.size()) << out;
@@ -126,7 +127,7 @@ TEST_F(BatchEdit, FileSizeLimitDuringInsertAndCopy) {
     // A copy that does not fit leaves no half-written file behind.
     out.clear();
     test::WriteWave(dir.File("big.wav"), 1, 8000, test::Noise(200000, 5));
-    EXPECT_EQ(1, Run("edit copy big.wav 0 0 out.wav", &out, "300"));
+    EXPECT_EQ(4, Run("edit copy big.wav 0 0 out.wav", &out, "300"));
     EXPECT_FALSE(platform::FileExists(dir.File("out.wav"))) << out;
     EXPECT_NE(std::string::npos, out.find("Error writing to the file out.wav")) << out;
 }
@@ -160,11 +161,12 @@ TEST_F(BatchEdit, Playlists) {
     ASSERT_EQ(0, Run("playlist show l.wls", &out));
     EXPECT_NE(std::string::npos, out.find("a.wav\t960000\t60000\nb.wav\t48000\t1500\n")) << out;
     out.clear();
-    EXPECT_EQ(1, Run("playlist create x.wls a.wav bad.wav", &out));
+    EXPECT_EQ(3, Run("playlist create x.wls a.wav bad.wav", &out));
+    EXPECT_NE(std::string::npos, out.find("korvi-batch: bad.wav: not a WAVE file")) << out;
     EXPECT_NE(std::string::npos, out.find("Bad Wave File: Invalid or corrupt wave file. Cannot add to list.")) << out;
     EXPECT_FALSE(platform::FileExists(dir.File("x.wls")));
     out.clear();
-    EXPECT_EQ(1, Run("playlist show a.wav", &out));
+    EXPECT_EQ(3, Run("playlist show a.wav", &out));
     EXPECT_NE(std::string::npos, out.find("Open error: Incorrect type, or corrupt file")) << out;
     EXPECT_EQ(2, Run("playlist"));
 }
@@ -222,10 +224,10 @@ TEST_F(BatchEdit, EmptyAndBackwardsRangesAreRefusedByName) {
         {"edit gain e.wav 0 0 1 1 1", none},
         {"edit cut e.wav 0 0", none},
         {"apply lowpass --start 1600 --end 400 a.wav out.wav",
-         "The range 1600 to 400 of a.wav is empty or backwards. Nothing was written.\nresult=1"},
+         "The range 1600 to 400 of a.wav is empty or backwards. Nothing was written."},
         {"apply passthrough --start 400 --end 400 a.wav out.wav",
-         "The range 400 to 400 of a.wav is empty or backwards. Nothing was written.\nresult=1"},
-        {"apply passthrough e.wav out.wav", "e.wav holds no samples. Nothing was written.\nresult=1"},
+         "The range 400 to 400 of a.wav is empty or backwards. Nothing was written."},
+        {"apply passthrough e.wav out.wav", "e.wav holds no samples. Nothing was written."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.args);

@@ -252,7 +252,7 @@ TEST(ChangeSpeedBatch, AppliesValuesAndWarnsAfterASyncRun) {
     const auto in = test::Noise(2000, 9);
     test::WriteWave(dir.File("s.wav"), 1, 44100, in);
     std::string out;
-    ASSERT_EQ(test::RunBatch("apply change-speed --values 10000,10000 " + dir.File("s.wav") + " " + dir.File("d.wav"),
+    ASSERT_EQ(test::RunBatch("apply change-speed --values 10000,10000,0,250,0,750,0,2 " + dir.File("s.wav") + " " + dir.File("d.wav"),
                              dir.Path(), out),
               0)
         << out;
@@ -260,7 +260,7 @@ TEST(ChangeSpeedBatch, AppliesValuesAndWarnsAfterASyncRun) {
     EXPECT_EQ(test::ParseWave(dir.File("d.wav")).samples.size(), 1001u);
 
     ASSERT_EQ(
-        test::RunBatch("apply change-speed --sync --values -5000,-5000 " + dir.File("s.wav") + " " + dir.File("d.wav"),
+        test::RunBatch("apply change-speed --sync --values -5000,-5000,0,250,0,750,0,2 " + dir.File("s.wav") + " " + dir.File("d.wav"),
                        dir.Path(), out),
         0)
         << out;

@@ -374,9 +374,9 @@ TEST_F(DynamicsTest, BatchTakesValuesAndTheDefaultEntryAsTheDialogDoes) {
     const std::string config = dir_.File("config");
     std::string out;
 
-    // Negative values and a short list: the rest keep the opening values.
+    // Negative values; the others as the dialog opens.
     ASSERT_EQ(
-        test::RunBatch("apply dynamics --values -300,100,60 '" + src + "' '" + dir_.File("v.wav") + "'", config, out),
+        test::RunBatch("apply dynamics --values -300,100,60,10,0,0,0,-20,30,0 '" + src + "' '" + dir_.File("v.wav") + "'", config, out),
         0)
         << out;
     Settings v;

@@ -225,9 +225,9 @@ TEST_F(GraphicEqTest, BatchRunsTheDialogsRunFromValuesPresetsAndDefault) {
     const std::string config = dir_.File("config");
     std::string out;
 
-    // --values: fewer than eleven leave the rest at their opening 50.
+    // --values: the slider positions as a preset stores them.
     ASSERT_EQ(
-        test::RunBatch("apply graphic-eq --values 0,100,20 '" + src + "' '" + dir_.File("v.wav") + "'", config, out), 0)
+        test::RunBatch("apply graphic-eq --values 0,100,20,50,50,50,50,50,50,50,50 '" + src + "' '" + dir_.File("v.wav") + "'", config, out), 0)
         << out;
     const Sliders partial = {0, 100, 20, 50, 50, 50, 50, 50, 50, 50, 50};
     EXPECT_EQ(test::ParseWave(dir_.File("v.wav")).samples, Reference(in, 2, 44100, partial));

@@ -325,7 +325,7 @@ TEST(ReverbBatch, ValuesAndStoredPresets) {
         << out;
     EXPECT_EQ(test::ParseWave(dir.File("a.wav")).samples, expect);
     ASSERT_EQ(
-        test::RunBatch("apply reverb --values 0,90,3 " + dir.File("s.wav") + " " + dir.File("b.wav"), dir.Path(), out),
+        test::RunBatch("apply reverb --values 0,90,3,0,50 " + dir.File("s.wav") + " " + dir.File("b.wav"), dir.Path(), out),
         0)
         << out;
     EXPECT_EQ(test::ParseWave(dir.File("b.wav")).samples, expect);

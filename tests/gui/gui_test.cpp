@@ -3,13 +3,22 @@
 // simulator, every question through a scripted prompter, sound to a virtual
 // device. Results are checked on disk and in the models.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <utility>
 #include <wx/app.h>
+#include <wx/button.h>
+#include <wx/listbox.h>
+#include <wx/html/helpctrl.h>
+#include <wx/textctrl.h>
+#include <wx/choice.h>
+#include <wx/checkbox.h>
 #include <wx/clipbrd.h>
 #include <wx/dcmemory.h>
 #include <wx/dnd.h>
@@ -20,6 +29,9 @@
 #include <wx/utils.h>
 
 #include "audio/playback.h"
+#include "audio/recorder.h"
+#include "audio/wave_device.h"
+#include "audio/sound_server.h"
 #include "audio/virtual_device.h"
 #include "document/document.h"
 #include "engine/audio_state.h"
@@ -28,11 +40,17 @@
 #include "gui/dialogs.h"
 #include "gui/doc_view.h"
 #include "gui/main_frame.h"
+#include "platform/tip_file.h"
+#include "platform/preferences_model.h"
+#include "gui/playlist_window.h"
+#include "gui/record_window.h"
+#include "gui/shell_dialogs.h"
 #include "gui/wx_platform.h"
 #include "platform/prompter.h"
 #include "platform/settings.h"
 #include "platform/temp_name.h"
 #include "support/test_support.h"
+#include "gui_support.h"
 
 wxIMPLEMENT_APP_NO_MAIN(korvi::gui::KorviApp);
 
@@ -42,91 +60,9 @@ namespace {
 using commands::CommandId;
 namespace fs = std::filesystem;
 
-// Shared by every test: the one running program.
-struct Session {
-    std::string root;        // scratch directory
-    std::string tempDir;     // the program's temporary files
-    std::string shots;       // screenshots for a person to look at
-    platform::ScriptedPrompter prompter;
-    audio::VirtualBackend backend;
-    std::vector<platform::ScriptedPrompter::Record> startupRecords;
-};
+}  // namespace
 Session* gSession = nullptr;
-
-void Pump(int ms = 50) {
-    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-    auto* loop = wxEventLoopBase::GetActive();
-    do {
-        wxTheApp->ProcessPendingEvents();
-        if (loop) loop->DispatchTimeout(5);
-        wxTheApp->ProcessIdle();
-    } while (std::chrono::steady_clock::now() < until);
-}
-
-CMainFrame& Frame() { return *App().Frame(); }
-
-void Command(int id) {
-    wxCommandEvent e(wxEVT_MENU, ToWxId(id));
-    e.SetEventObject(&Frame());
-    Frame().GetEventHandler()->ProcessEvent(e);
-    Pump(30);
-}
-
-void Screenshot(const std::string& name) {
-    Pump(300);
-    const std::string cmd = "import -window root " + test::ShellQuote(gSession->shots + "/" + name) + " 2>/dev/null";
-    if (std::system(cmd.c_str()) != 0) std::fprintf(stderr, "screenshot %s failed (not fatal)\n", name.c_str());
-}
-
-std::vector<uint8_t> Bytes(const std::string& path) { return test::ReadAll(path); }
-
-class Gui : public ::testing::Test {
-protected:
-    void SetUp() override {
-        prompter().Clear();
-        prompter().SetDefaultAnswer(platform::Answer::No);
-        dir = gSession->root + "/" + ::testing::UnitTest::GetInstance()->current_test_info()->name();
-        fs::create_directories(dir);
-    }
-    void TearDown() override {
-        // Whatever a test left open goes without questions.
-        prompter().SetDefaultAnswer(platform::Answer::No);
-        App().Docs()->CloseDocuments(true);
-        Pump(100);
-        SetDialogDriver(nullptr);
-    }
-    platform::ScriptedPrompter& prompter() { return gSession->prompter; }
-    std::string File(const std::string& name) const { return dir + "/" + name; }
-
-    // Opens a file through Open Source, as a user would.
-    KorviView& OpenSource(const std::string& path) {
-        prompter().QueuePath(path);
-        Command(commands::kCmdOpenSource);
-        Pump(200);
-        KorviView* v = Frame().ActiveView();
-        EXPECT_NE(nullptr, v);
-        return *v;
-    }
-    // Drags with the left button from (x1, y) to (x2, y2) inside the canvas.
-    void Drag(WaveCanvas& canvas, int x1, int x2, int y, bool shift = false, int y2 = -1) {
-        wxUIActionSimulator sim;
-        const wxPoint a = canvas.ClientToScreen(wxPoint(x1, y));
-        const wxPoint b = canvas.ClientToScreen(wxPoint(x2, y2 < 0 ? y : y2));
-        sim.MouseMove(a);
-        Pump(50);
-        if (shift) sim.KeyDown(WXK_SHIFT);
-        sim.MouseDown();
-        Pump(50);
-        for (int i = 1; i <= 5; ++i) {
-            sim.MouseMove(a + (b - a) * i / 5);
-            Pump(20);
-        }
-        sim.MouseUp();
-        if (shift) sim.KeyUp(WXK_SHIFT);
-        Pump(100);
-    }
-    std::string dir;
-};
+namespace {
 
 TEST_F(Gui, StartUpWarnsOfAMissingTemporaryDirectoryAndTheFrameShowsNoDocument) {
     const auto& records = gSession->startupRecords;
@@ -255,11 +191,15 @@ TEST_F(Gui, MarkersDragDoubleClickAndZoomBoxWithTheMouse) {
     Pump(50);
 
     // A double click between the markers selects what lies between them.
+    // A machine loaded by sanitizers can stretch the two clicks past the
+    // toolkit's double-click time; a user would click again, and so do we.
     wxUIActionSimulator sim;
-    sim.MouseMove(v.Canvas()->ClientToScreen(wxPoint(pane.PixelOf(8000), y)));
-    Pump(50);
-    sim.MouseDblClick();
-    Pump(150);
+    for (int attempt = 0; attempt < 3 && pane.SelStart() != 4000; ++attempt) {
+        sim.MouseMove(v.Canvas()->ClientToScreen(wxPoint(pane.PixelOf(8000), y)));
+        Pump(100);
+        sim.MouseDblClick();
+        Pump(300);
+    }
     EXPECT_EQ(4000u, pane.SelStart());
     EXPECT_EQ(12000u, pane.SelEnd());
 
@@ -285,15 +225,82 @@ TEST_F(Gui, MarkersDragDoubleClickAndZoomBoxWithTheMouse) {
     EXPECT_EQ(0u, pane.ViewStart());
 }
 
-TEST_F(Gui, AFileThatIsNoWaveFileOpensNoWindow) {
+TEST_F(Gui, WheelScrollsCtrlWheelZoomsAboutThePointerAndTheContextMenuPlaysFromTheClick) {
+    test::WriteWave(File("wheel.wav"), 1, 8000, test::Noise(16000, 7, 9000));
+    KorviView& v = OpenSource(File("wheel.wav"));
+    auto& pane = v.Model().m_source;
+    const auto& f = pane.Frame();
+    const int y = (f.top + f.bottom) / 2;
+    auto send = [&](wxEventType type, int x, int rotation, bool control) {
+        wxMouseEvent e(type);
+        e.m_x = x;
+        e.m_y = y;
+        e.m_wheelRotation = rotation;
+        e.m_wheelDelta = 120;
+        e.m_controlDown = control;
+        e.SetEventObject(v.Canvas());
+        v.Canvas()->GetEventHandler()->ProcessEvent(e);
+        Pump(30);
+    };
+    const double bytesPerPixel = 32000.0 / f.Width();
+
+    // Ctrl+wheel towards the user zooms into a quarter of the view about the pointer.
+    const int x = f.left + f.Width() * 3 / 4;
+    send(wxEVT_MOUSEWHEEL, x, 120, true);
+    EXPECT_NEAR(32000.0 * 5 / 8, pane.ViewStart(), 2 * bytesPerPixel);
+    EXPECT_NEAR(32000.0 / 4, pane.ViewEnd() - pane.ViewStart(), 2 * bytesPerPixel + 4096);
+    // The wheel alone scrolls by a tenth of the view (from a whole frame).
+    const uint32_t start = pane.ViewStart(), width = pane.ViewEnd() - pane.ViewStart();
+    send(wxEVT_MOUSEWHEEL, x, -120, false);
+    EXPECT_EQ((start + width / 10) & ~1u, pane.ViewStart());
+    // Ctrl+wheel away from the user goes back to the whole file.
+    send(wxEVT_MOUSEWHEEL, x, -120, true);
+    EXPECT_EQ(0u, pane.ViewStart());
+    EXPECT_EQ(32000u, pane.ViewEnd());
+
+    // A right click remembers where it was; "Play from here" plays from there.
+    // The context menu opens in a loop of its own: Escape closes it.
+    wxTheApp->CallAfter([] { wxUIActionSimulator().Char(WXK_ESCAPE); });
+    send(wxEVT_RIGHT_UP, x, 0, false);
+    const uint32_t here = pane.RightClickPosition();
+    EXPECT_NEAR(32000.0 * 3 / 4, here, 2 * bytesPerPixel);
+    Command(commands::kCmdPlayFromHere);
+    for (int i = 0; i < 100 && engine::gAudioState != engine::kAudioStopped; ++i) Pump(20);
+    auto played = gSession->backend.LastOutput();
+    ASSERT_NE(nullptr, played);
+    const auto file = Bytes(File("wheel.wav"));
+    EXPECT_EQ(std::vector<uint8_t>(file.begin() + 44 + (here & ~1u), file.end()), played->Bytes());
+}
+
+TEST_F(Gui, FilesThatAreNoWaveFilesOpenNoWindowWhetherOpenedOrDropped) {
     test::WriteAll(File("notes.wav"), std::vector<uint8_t>(200, 'x'));
-    prompter().QueuePath(File("notes.wav"));
-    Command(commands::kCmdOpenSource);
-    Pump(200);
-    EXPECT_FALSE(prompter().Messages().empty());
-    EXPECT_EQ(nullptr, Frame().ActiveView());
-    EXPECT_EQ(0u, App().Docs()->GetDocumentsVector().size());
-    EXPECT_EQ("Korvi", Frame().GetTitle());
+    auto whole = test::CanonicalWave(1, 8000, test::Ramp(800));
+    test::WriteAll(File("cut.wav"), std::vector<uint8_t>(whole.begin(), whole.begin() + 30));
+    auto deep = whole;
+    deep[34] = 24;  // bits per sample
+    deep[32] = 3;   // block align
+    test::WriteAll(File("deep.wav"), deep);
+    ASSERT_EQ(0, ::mkfifo(File("pipe.wav").c_str(), 0600));
+    for (const char* name : {"notes.wav", "cut.wav", "deep.wav", "pipe.wav"}) {
+        for (bool drop : {false, true}) {
+            SCOPED_TRACE(testing::Message() << name << (drop ? " dropped" : " opened"));
+            prompter().Clear();
+            if (drop) {
+                wxArrayString files;
+                files.Add(File(name));
+                dynamic_cast<wxFileDropTarget*>(Frame().GetDropTarget())->OnDropFiles(10, 10, files);
+            } else {
+                prompter().QueuePath(File(name));
+                Command(commands::kCmdOpenSource);
+            }
+            Pump(200);
+            EXPECT_FALSE(prompter().Messages().empty());
+            EXPECT_EQ(nullptr, Frame().ActiveView());
+            EXPECT_EQ(0u, App().Docs()->GetDocumentsVector().size());
+            EXPECT_EQ("Korvi", Frame().GetTitle());
+        }
+    }
+    EXPECT_EQ(std::vector<uint8_t>(200, 'x'), Bytes(File("notes.wav")));
 }
 
 TEST_F(Gui, KeysRunTheirCommandOnce) {
@@ -328,6 +335,52 @@ TEST_F(Gui, PlayPlaysTheSelectionOfTheActiveFile) {
     const auto file = Bytes(File("play.wav"));
     // The data chunk starts after the 44-byte header of the fixture.
     EXPECT_EQ(std::vector<uint8_t>(file.begin() + 44 + 4000, file.begin() + 44 + 12000), played->Bytes());
+
+    // Looped, the selection plays again each time the device closes, until switched off.
+    const size_t opened = gSession->backend.Outputs().size();
+    Command(commands::kCmdPlayLooped);
+    for (int i = 0; i < 100 && gSession->backend.Outputs().size() < opened + 3; ++i) Pump(20);
+    EXPECT_GE(gSession->backend.Outputs().size(), opened + 3);
+    Command(commands::kCmdPlayLooped);
+    EXPECT_EQ(0, v.Doc().Model().m_bLoopPlay);
+    Pump(100);
+    EXPECT_EQ(engine::kAudioStopped, static_cast<int>(engine::gAudioState));
+    const size_t after = gSession->backend.Outputs().size();
+    Pump(200);
+    EXPECT_EQ(after, gSession->backend.Outputs().size());
+}
+
+TEST_F(Gui, SpacePlaysThroughTheRealSoundDeviceAndThePlayLineFollows) {
+    KORVI_REQUIRE_SOUND_SERVER();
+    test::SoundServerLock lock;
+    audio::InstallAudio(RealAudio());
+    struct Restore {
+        ~Restore() {
+            audio::StopOutput();
+            audio::InstallAudio(&gSession->backend);
+        }
+    } restore;
+    if (audio::CountOutputDevices() == 0) GTEST_SKIP() << "the sound server answers but PortAudio lists no devices";
+    // Three quarters of a second of stereo at 44.1 kHz.
+    test::WriteWave(File("tone.wav"), 2, 44100, test::Noise(2 * 33075, 4, 3000));
+    KorviView& v = OpenSource(File("tone.wav"));
+    v.Canvas()->SetFocus();
+    Pump(50);
+    wxUIActionSimulator().Char(' ');
+    bool played = false;
+    uint64_t position = 0;
+    bool moved = false;
+    for (int i = 0; i < 500 && !(played && engine::gAudioState == engine::kAudioStopped); ++i) {
+        Pump(20);
+        played |= engine::gAudioState == engine::kAudioPlaying;
+        const uint64_t p = audio::GetPlayPosition();
+        moved |= played && p > position && position > 0;
+        position = p;
+    }
+    EXPECT_TRUE(played);
+    EXPECT_TRUE(moved);
+    EXPECT_EQ(engine::kAudioStopped, static_cast<int>(engine::gAudioState));
+    EXPECT_TRUE(prompter().Messages().empty());
 }
 
 TEST_F(Gui, DroppedFilesOpenAsSourcesAndComeBackFromTheRecentList) {
@@ -427,6 +480,7 @@ TEST_F(Gui, PanesAreDrawnInTheirColours) {
     KorviView& v = OpenSource(File("quiet.wav"));
     auto& pane = v.Model().m_source;
     pane.SetSelection(4000, 8000);  // the second quarter of the file
+    ASSERT_TRUE(pane.AddMarker(2000));  // an eighth of the way in
     v.Canvas()->Redraw();
     const wxBitmap& picture = v.Canvas()->Picture();
     wxMemoryDC dc;
@@ -443,6 +497,11 @@ TEST_F(Gui, PanesAreDrawnInTheirColours) {
     EXPECT_EQ(wxColour(255, 255, 192), colourAt(f.left + f.Width() * 3 / 4 + 3, y));
     // Silence is the line across the middle.
     EXPECT_EQ(wxColour(0, 0, 0), colourAt(f.left + f.Width() * 3 / 4 + 3, (f.top + f.bottom) / 2));
+    // A marker: its red line above, its red pentagon over the bottom (above its label).
+    const int mx = pane.PixelOf(2000);
+    EXPECT_EQ(*wxRED, colourAt(mx, y));
+    EXPECT_EQ(*wxRED, colourAt(mx, f.bottom - 16));
+    EXPECT_EQ(wxColour(255, 255, 192), colourAt(mx + 12, f.bottom - 16));
     // The destination pane without a file is grey.
     const auto& d = v.Model().m_dest.Frame();
     EXPECT_EQ(wxColour(192, 192, 192), colourAt((d.left + d.right) / 2 + 3, d.top + d.Height() / 8));
@@ -508,12 +567,29 @@ TEST_F(Gui, ALongEditShowsTheBusyCursorAndEscapeCancelsIt) {
     Pump(100);
     bool busyDuringEdit = false, pumpedDuringEdit = false;
     wxTheApp->CallAfter([&] {
-        // Runs from the edit's own pump: the user sees the busy cursor and presses Escape.
+        // Runs from the edit's own pump: the user sees the busy cursor, clicks
+        // and turns the wheel over the pane (which must not move what the edit
+        // works on), and presses Escape.
         pumpedDuringEdit = App().Running();
         busyDuringEdit = wxIsBusy();
+        const auto& f = pane.Frame();
+        for (wxEventType type : {wxEVT_LEFT_DOWN, wxEVT_LEFT_UP, wxEVT_LEFT_DCLICK, wxEVT_MOUSEWHEEL}) {
+            wxMouseEvent mouse(type);
+            mouse.m_x = (f.left + f.right) / 2;
+            mouse.m_y = (f.top + f.bottom) / 2;
+            mouse.m_wheelRotation = -120;
+            mouse.m_wheelDelta = 120;
+            mouse.SetEventObject(v.Canvas());
+            v.Canvas()->GetEventHandler()->ProcessEvent(mouse);
+        }
         wxUIActionSimulator().Char(WXK_ESCAPE);
     });
+    const uint32_t viewStart = pane.ViewStart(), viewEnd = pane.ViewEnd();
     Command(commands::kCmdPasteInsert);
+    EXPECT_EQ(4000u, pane.SelStart());
+    EXPECT_EQ(4000u, pane.SelEnd());
+    EXPECT_EQ(viewStart, pane.ViewStart());
+    EXPECT_EQ(viewEnd, pane.ViewEnd());
     EXPECT_TRUE(pumpedDuringEdit);
     EXPECT_TRUE(busyDuringEdit);
     EXPECT_FALSE(wxIsBusy());
@@ -524,6 +600,354 @@ TEST_F(Gui, ALongEditShowsTheBusyCursorAndEscapeCancelsIt) {
     Command(commands::kCmdSelectAll);
     EXPECT_EQ(pane.DataLength(), pane.SelEnd());
     EXPECT_FALSE(App().Running());
+}
+
+// --- the main window's own dialogs ------------------------------------------------
+
+// Points the program's own files at a folder of the test's for a while.
+class ResourceDir {
+public:
+    explicit ResourceDir(const std::string& dir) { setenv("KORVI_RESOURCE_DIR", dir.c_str(), 1); }
+    ~ResourceDir() { unsetenv("KORVI_RESOURCE_DIR"); }
+};
+
+TEST_F(Gui, PreferencesRefuseEachValueOutOfRangeAndANewColourRepaintsTheOpenView) {
+    test::WriteWave(File("prefs.wav"), 1, 8000, std::vector<int16_t>(8000, 0));
+    KorviView& v = OpenSource(File("prefs.wav"));
+    const std::string ini = App().Settings().Path();
+    const auto before = Bytes(ini);
+    struct Bad {
+        platform::PreferencesField field;
+        const char* value;
+        const char* message;
+    };
+    const Bad bad[] = {
+        {platform::PreferencesField::DisplayLimit, "3001", "Please enter an integer between 0 and 3000."},
+        {platform::PreferencesField::PreviewBuffers, "1", "Please enter an integer between 2 and 50."},
+        {platform::PreferencesField::UndoLevels, "51", "Please enter an integer between 1 and 50."},
+        {platform::PreferencesField::Nudge, "0", "Please enter an integer between 1 and 65535."},
+        {platform::PreferencesField::Nudge, "many", "Please enter an integer."},
+        {platform::PreferencesField::TempPath, "", "The temporary file path cannot be blank."},
+    };
+    std::vector<std::string> shown;
+    SetDialogDriver([&](wxDialog& d) {
+        auto& dlg = static_cast<PreferencesDialog&>(d);
+        EXPECT_EQ("Preferences", d.GetTitle());
+        Screenshot("preferences.png");
+        for (const Bad& b : bad) {
+            wxTextCtrl* field = dlg.NumberField(b.field);
+            const wxString good = field->GetValue();
+            field->SetValue(b.value);
+            prompter().Clear();
+            EXPECT_FALSE(dlg.TryOk()) << b.value;
+            shown.push_back(prompter().Messages().empty() ? "" : prompter().Messages()[0].text);
+            field->SetValue(good);
+        }
+        return wxID_CANCEL;
+    });
+    Command(commands::kCmdPreferences);
+    ASSERT_EQ(std::size(bad), shown.size());
+    for (size_t i = 0; i < shown.size(); ++i) EXPECT_EQ(bad[i].message, shown[i]);
+    EXPECT_EQ(before, Bytes(ini));
+
+    // A new background colour: stored, and the open view repaints with it.
+    SetDialogDriver([&](wxDialog& d) {
+        auto& dlg = static_cast<PreferencesDialog&>(d);
+        dlg.SetColours(platform::Colour(200, 220, 255), platform::Colour(0, 200, 0));
+        dlg.NumberField(platform::PreferencesField::Nudge)->SetValue("400");
+        return dlg.TryOk() ? wxID_OK : wxID_CANCEL;
+    });
+    Command(commands::kCmdPreferences);
+    EXPECT_EQ(200, App().Settings().ReadInt("KORVI", "BkColorR", 0));
+    EXPECT_EQ(400, App().Settings().ReadInt("KORVI", "Nudge", 0));
+    EXPECT_EQ(400u, App().Options().nudge);
+    const wxBitmap& picture = v.Canvas()->Picture();
+    wxMemoryDC dc;
+    dc.SelectObjectAsSource(picture);
+    wxColour c;
+    const auto& f = v.Model().m_source.Frame();
+    dc.GetPixel(f.left + f.Width() / 2 + 3, f.top + f.Height() / 8, &c);
+    EXPECT_EQ(wxColour(0, 200, 0), c);  // the whole file is selected: the highlight
+    dc.SelectObject(wxNullBitmap);
+    // Back to the colours the other tests expect.
+    SetDialogDriver([&](wxDialog& d) {
+        auto& dlg = static_cast<PreferencesDialog&>(d);
+        dlg.SetColours(platform::Colour(255, 255, 192), platform::Colour(255, 255, 0));
+        return dlg.TryOk() ? wxID_OK : wxID_CANCEL;
+    });
+    Command(commands::kCmdPreferences);
+}
+
+TEST_F(Gui, TipOfTheDayStepsThroughTheTipsFileAndWraps) {
+    fs::create_directories(File("res"));
+    std::ofstream(File("res/Korvitips.txt")) << "; our tips\nFirst tip\n\tnot a tip\nSecond tip\n";
+    ResourceDir resources(File("res"));
+    std::vector<std::string> seen;
+    bool nextEnabled = false, shot = false;
+    SetDialogDriver([&](wxDialog& d) {
+        auto& tip = static_cast<TipDialog&>(d);
+        for (int i = 0; i < 3; ++i) {
+            seen.push_back(tip.Tips().Text());
+            if (!std::exchange(shot, true)) Screenshot("tip-of-the-day.png");
+            tip.NextTip();
+        }
+        nextEnabled = tip.Tips().NextEnabled();
+        return wxID_CANCEL;
+    });
+    Command(commands::kCmdTipOfTheDay);
+    EXPECT_EQ((std::vector<std::string>{"First tip", "Second tip", "First tip"}), seen);
+    EXPECT_TRUE(nextEnabled);
+    // The next opening goes on with the tip after the last one shown (the
+    // driver's last Next showed "Second tip").
+    seen.clear();
+    Command(commands::kCmdTipOfTheDay);
+    ASSERT_FALSE(seen.empty());
+    EXPECT_EQ("First tip", seen[0]);
+
+    // Without a tips file: the program's message as the tip, and no Next.
+    fs::remove(File("res/Korvitips.txt"));
+    seen.clear();
+    Command(commands::kCmdTipOfTheDay);
+    ASSERT_FALSE(seen.empty());
+    EXPECT_EQ(platform::kTipsMissingText, seen[0]);
+    EXPECT_FALSE(nextEnabled);
+}
+
+TEST_F(Gui, DeviceSelectionWelcomeSplashHelpAndDeleteFiles) {
+    // Audio I/O Selection lists the devices by name and keeps the choice.
+    std::vector<std::string> inputs;  // the first list: the input devices
+    SetDialogDriver([&](wxDialog& d) {
+        EXPECT_EQ("Audio I/O Selection", d.GetTitle());
+        for (wxWindow* w : d.GetChildren())
+            if (auto* choice = dynamic_cast<wxChoice*>(w); choice && inputs.empty())
+                for (unsigned i = 0; i < choice->GetCount(); ++i) inputs.emplace_back(choice->GetString(i).utf8_str());
+        Screenshot("device-selection.png");
+        return wxID_OK;
+    });
+    Command(commands::kCmdDeviceSelection);
+    EXPECT_EQ(std::vector<std::string>{"Virtual Input"}, inputs);
+    EXPECT_EQ(0, App().Settings().ReadInt("KORVI", "DevOut", -1));
+
+    // The welcome box's Open File opens a file and points to the filters;
+    // its check box is kept.
+    test::WriteWave(File("first.wav"), 1, 8000, test::Ramp(800));
+    SetDialogDriver([&](wxDialog& d) {
+        EXPECT_EQ("Welcome", d.GetTitle());
+        for (wxWindow* w : d.GetChildren())
+            if (auto* box = dynamic_cast<wxCheckBox*>(w)) box->SetValue(true);
+        return static_cast<int>(kWelcomeOpen) + 10000;
+    });
+    prompter().QueuePath(File("first.wav"));
+    App().ShowWelcome();
+    Pump(200);
+    ASSERT_NE(nullptr, Frame().ActiveView());
+    EXPECT_EQ(File("first.wav"), Frame().ActiveView()->Doc().Model().GetPathName());
+    ASSERT_FALSE(prompter().Messages().empty());
+    EXPECT_EQ("Restore", prompter().Messages().back().caption);
+    EXPECT_EQ(0, App().Settings().ReadInt("KORVI", "ShowWiz", 1));
+    SetDialogDriver(nullptr);
+
+    // The splash shows over the window and goes at the first click.
+    ShowSplash(&Frame());
+    Pump(300);
+    EXPECT_TRUE(SplashShowing());
+    Screenshot("splash.png");
+    wxUIActionSimulator sim;
+    sim.MouseMove(Frame().GetScreenRect().GetPosition() + Frame().GetSize() / 2);
+    Pump(50);
+    sim.MouseClick();
+    Pump(300);
+    EXPECT_FALSE(SplashShowing());
+
+    // The user guide opens at its contents; without it, a message.
+    Command(commands::kCmdHelpContents);
+    Pump(300);
+    ASSERT_NE(nullptr, App().Help());
+    ASSERT_NE(nullptr, App().Help()->Controller());
+    wxFrame* help = App().Help()->Controller()->GetFrame();
+    ASSERT_NE(nullptr, help);
+    EXPECT_TRUE(help->IsShown());
+    Screenshot("help.png");
+    help->Close(true);
+    Pump(100);
+    {
+        fs::create_directories(File("empty"));
+        ResourceDir nothing(File("empty"));
+        prompter().Clear();
+        HelpWindow window;
+        EXPECT_FALSE(window.ShowContents());
+        ASSERT_EQ(1u, prompter().Messages().size());
+        EXPECT_NE(std::string::npos, prompter().Messages()[0].text.find("user guide"));
+    }
+
+    // Delete Files: asks, then deletes; the file open in a window stays.
+    test::WriteWave(File("old.wav"), 1, 8000, test::Ramp(10));
+    prompter().Clear();
+    prompter().QueuePaths({File("old.wav")});
+    prompter().QueueAnswer(platform::Answer::Yes);
+    Command(commands::kCmdDeleteFiles);
+    EXPECT_FALSE(fs::exists(File("old.wav")));
+    prompter().QueuePaths({File("first.wav")});
+    Command(commands::kCmdDeleteFiles);
+    EXPECT_TRUE(fs::exists(File("first.wav")));
+}
+
+TEST_F(Gui, PlayListEditorAuditionsAndPlaysThroughItsFilesInOrderAndSavesTheList) {
+    std::vector<std::string> files;
+    for (int i = 0; i < 3; ++i) {
+        files.push_back(File("track" + std::to_string(i + 1) + ".wav"));
+        test::WriteWave(files.back(), 2, 8000, test::Noise(2000 * (i + 1), 20 + i));
+    }
+    prompter().QueuePath(File("side-a.wls"));
+    Command(commands::kCmdOpenPlaylist);
+    PlaylistWindow* w = PlaylistWindow::Current();
+    ASSERT_NE(nullptr, w);
+    prompter().QueuePaths(files);
+    auto click = [&](wxWindow* button) {
+        wxCommandEvent e(wxEVT_BUTTON, button->GetId());
+        e.SetEventObject(button);
+        button->GetEventHandler()->ProcessEvent(e);
+    };
+    // "Add Files" is the first button beside the list.
+    for (wxWindow* child : w->GetChildren())
+        if (auto* b = dynamic_cast<wxButton*>(child); b && b->GetLabel() == "Add Files") click(b);
+    ASSERT_EQ(3u, w->List()->GetCount());
+    EXPECT_EQ(files[2], std::string(w->List()->GetString(2).utf8_str()));
+    EXPECT_EQ("Audition", w->AuditionButton()->GetLabel());
+    EXPECT_EQ("Play List", w->PlayListButton()->GetLabel());
+
+    // Audition without a selection asks for one; with one it plays that file.
+    prompter().Clear();
+    click(w->AuditionButton());
+    ASSERT_EQ(1u, prompter().Messages().size());
+    EXPECT_EQ("Select a file to audition", prompter().Messages()[0].text);
+    const size_t before = gSession->backend.Outputs().size();
+    w->Editor().Select(1);
+    click(w->AuditionButton());
+    EXPECT_EQ("Stop", w->AuditionButton()->GetLabel());
+    for (int i = 0; i < 100 && engine::gAudioState != engine::kAudioStopped; ++i) Pump(20);
+    Pump(50);
+    EXPECT_EQ("Audition", w->AuditionButton()->GetLabel());
+
+    // Play List from the first file: each in turn, then the button says Play List again.
+    w->Editor().Select(0);
+    click(w->PlayListButton());
+    EXPECT_EQ("Stop List", w->PlayListButton()->GetLabel());
+    Screenshot("playlist.png");
+    for (int i = 0; i < 200 && w->Player().PlayIndex() >= 0; ++i) Pump(20);
+    EXPECT_EQ("Play List", w->PlayListButton()->GetLabel());
+    const auto outputs = gSession->backend.Outputs();
+    ASSERT_EQ(before + 4, outputs.size());
+    for (int i = 0; i < 3; ++i) {
+        const auto bytes = Bytes(files[static_cast<size_t>(i)]);
+        EXPECT_EQ(std::vector<uint8_t>(bytes.begin() + 44, bytes.end()), outputs[before + 1 + i]->Bytes()) << i;
+    }
+
+    // Save writes the list; Close then asks nothing.
+    EXPECT_TRUE(w->SaveList());
+    std::vector<document::PlaylistEntry> saved;
+    ASSERT_EQ(document::PlaylistRead::Ok, document::ReadPlaylistFile(File("side-a.wls"), saved));
+    ASSERT_EQ(3u, saved.size());
+    EXPECT_EQ(files[0], saved[0].path);
+    EXPECT_EQ(375, saved[2].ms);  // 3000 frames at 8 kHz
+    prompter().Clear();
+    EXPECT_TRUE(w->CloseList());
+    Pump(50);
+    EXPECT_TRUE(prompter().Questions().empty());
+    EXPECT_EQ(nullptr, PlaylistWindow::Current());
+}
+
+TEST_F(Gui, RecordFileRecordsReRecordsAppendingSavesAndOpensTheTake) {
+    // The virtual input plays a ramp; each device opening starts it again.
+    // Delivered at the pace of a real device, so a take has a length.
+    gSession->backend.Config().signal = [](uint64_t i) { return static_cast<int16_t>(i % 20000); };
+    gSession->backend.Config().pace = audio::Pace::RealTime;
+    struct Restore {
+        ~Restore() {
+            gSession->backend.Config().signal = nullptr;
+            gSession->backend.Config().pace = audio::Pace::AtOnce;
+        }
+    } restore;
+    Command(commands::kCmdRecordFile);
+    RecordWindow* w = RecordWindow::Current();
+    ASSERT_NE(nullptr, w);
+    EXPECT_EQ("Record File", w->GetTitle());
+    Frame().UpdateWindowUI(wxUPDATE_UI_RECURSE);
+    EXPECT_TRUE(Frame().GetMenuBar()->IsChecked(ToWxId(commands::kCmdRecordFile)));
+
+    auto takeFor = [&](int ms) {
+        w->Press(RecordWindow::kRecord);
+        EXPECT_EQ("Stop", w->ButtonOf(RecordWindow::kRecord)->GetLabel());
+        EXPECT_EQ(engine::kAudioRecording, static_cast<int>(engine::gAudioState));
+        Pump(ms);
+    };
+    takeFor(300);
+    Screenshot("record.png");
+    w->Press(RecordWindow::kStop);
+    EXPECT_EQ("Re-Record", w->ButtonOf(RecordWindow::kRecord)->GetLabel());
+    EXPECT_TRUE(w->ButtonOf(RecordWindow::kSave)->IsShown());
+    const std::string temp = w->Model().TempName();
+    const size_t first = test::ParseWave(temp).samples.size();
+    ASSERT_GT(first, 0u);
+    takeFor(200);
+    w->Press(RecordWindow::kStop);
+    const auto take = test::ParseWave(temp);
+    ASSERT_TRUE(take.ok);
+    ASSERT_GT(take.samples.size(), first);
+    // Both takes are the device's signal from its start, one after the other.
+    for (size_t i = 0; i < take.samples.size(); i += 997) {
+        const size_t at = i < first ? i : i - first;
+        ASSERT_EQ(static_cast<int16_t>(at % 20000), take.samples[i]) << i;
+    }
+
+    prompter().QueuePath(File("take.wav"));
+    w->Press(RecordWindow::kSave);
+    Pump(300);
+    EXPECT_EQ(nullptr, RecordWindow::Current());
+    EXPECT_FALSE(fs::exists(temp));
+    ASSERT_NE(nullptr, Frame().ActiveView());
+    EXPECT_EQ(File("take.wav"), Frame().ActiveView()->Doc().Model().GetPathName());
+    EXPECT_EQ(take.samples, test::ParseWave(File("take.wav")).samples);
+}
+
+TEST_F(Gui, RecordFileTakesWhatPlaysIntoTheSoundServer) {
+    KORVI_REQUIRE_SOUND_SERVER();
+    test::SoundServerLock lock;
+    audio::InstallAudio(RealAudio());
+    struct Restore {
+        ~Restore() {
+            audio::StopRecording();
+            audio::InstallAudio(&gSession->backend);
+        }
+    } restore;
+    if (audio::CountInputDevices() == 0) GTEST_SKIP() << "the sound server answers but PortAudio lists no inputs";
+    Command(commands::kCmdRecordFile);
+    RecordWindow* w = RecordWindow::Current();
+    ASSERT_NE(nullptr, w);
+    // A 1 kHz tone into the null sink, whose monitor is what we record.
+    const std::string tone = File("tone.wav");
+    ASSERT_EQ(0, test::RunCommand("sox -n -r 44100 -c 2 -b 16 " + test::ShellQuote(tone) +
+                                  " synth 3 sine 1000 vol 0.5 2>/dev/null"));
+    w->Press(RecordWindow::kRecord);
+    const int player = test::RunCommand("(paplay " + test::ShellQuote(tone) + " >/dev/null 2>&1 &)");
+    EXPECT_EQ(0, player);
+    Pump(2000);
+    w->Press(RecordWindow::kStop);
+    const auto take = test::ParseWave(w->Model().TempName());
+    ASSERT_TRUE(take.ok);
+    // The loudest half second of the take holds the tone.
+    double best = 0;
+    const size_t window = 44100;  // half a second of stereo
+    for (size_t start = 0; start + window <= take.samples.size(); start += window / 2) {
+        double sum = 0;
+        for (size_t i = start; i < start + window; ++i) sum += double(take.samples[i]) * take.samples[i];
+        best = std::max(best, std::sqrt(sum / window));
+    }
+    EXPECT_GT(best, 2000.0);  // a 0.5 sine is about 11,600 RMS; silence is 0
+    prompter().QueueAnswer(platform::Answer::Yes);  // discard the take
+    w->Press(RecordWindow::kClose);
+    Pump(100);
+    EXPECT_EQ(nullptr, RecordWindow::Current());
 }
 
 }  // namespace
@@ -556,12 +980,15 @@ int main(int argc, char** argv) {
     // as plain text: the settings class would start the toolkit's base before
     // the program does, and the program's own start-up would then not be the
     // one that ends it.
-    std::ofstream(session.root + "/config/korvi.ini") << "[korvipaths]\nTempPath=" << session.tempDir << "/\n";
+    // No welcome box or tip at start-up: they would wait for an answer.
+    std::ofstream(session.root + "/config/korvi.ini") << "[korvipaths]\nTempPath=" << session.tempDir
+                                                      << "/\n[KORVI]\nShowWiz=0\n[Tip]\nStartUp=1\n";
     audio::InstallAudio(&session.backend);
     gui::SetPromptOverride(&session.prompter);
 
-    int wxArgc = 1;
-    char* wxArgv[] = {argv[0], nullptr};
+    int wxArgc = 2;
+    char noSplash[] = "--no-splash";
+    char* wxArgv[] = {argv[0], noSplash, nullptr};
     if (!wxEntryStart(wxArgc, wxArgv)) {
         std::printf("the toolkit could not start on this display: skipped\n");
         return 77;

@@ -117,8 +117,8 @@ TEST(OperationTable, BatchAcceptsEveryName) {
     for (const Operation& op : ProgramOperations()) {
         SCOPED_TRACE(op.name);
         std::string out;
-        ASSERT_EQ(test::RunBatch(std::string("help ") + op.name, dir.Path(), out), 0) << out;
-        for (const auto& v : op.values) EXPECT_NE(out.find(v.name), std::string::npos) << out;
+        ASSERT_EQ(test::RunBatch(std::string("describe ") + op.name, dir.Path(), out), 0) << out;
+        for (const auto& v : op.values) EXPECT_NE(out.find(engine::ValueKey(v)), std::string::npos) << out;
 
         const std::string dest = dir.File(std::string(op.name) + ".wav");
         std::string args = std::string("apply ") + op.name + " '" + dir.File("s.wav") + "'";
@@ -128,6 +128,6 @@ TEST(OperationTable, BatchAcceptsEveryName) {
         EXPECT_EQ(test::ParseWave(dest).ok, op.writesDestination);
     }
     std::string out;
-    EXPECT_EQ(test::RunBatch("help no-such-operation", dir.Path(), out), 2);
+    EXPECT_EQ(test::RunBatch("describe no-such-operation", dir.Path(), out), 2);
     EXPECT_NE(out.find("unknown operation 'no-such-operation'"), std::string::npos) << out;
 }

@@ -12,6 +12,7 @@
 #include "platform/settings.h"
 #include "support/test_support.h"
 #include "view/wave_view.h"
+#include "wavefile/summary.h"
 
 namespace korvi::view {
 namespace {
@@ -70,6 +71,52 @@ TEST_F(Pane, WholeFileSummaryIsReusedOnlyWhenItCoversTheFile) {
     pane.Refresh(prompter, 100, 0, true);
     EXPECT_EQ(81920u, pane.ViewEnd());
     for (auto v : pane.Summary()) ASSERT_EQ(0, v);
+}
+
+TEST_F(Pane, ViewsInsideWhatTheWholeSummaryReadAreNotReadAgain) {
+    // Each view summarised from the kept bytes must equal a summary read from the file.
+    auto expectAsRead = [&](uint32_t s, uint32_t e) {
+        SCOPED_TRACE(testing::Message() << "view " << s << ".." << e);
+        const unsigned long reads = pane.SummaryReads();
+        pane.Refresh(prompter, s, e, false);
+        EXPECT_EQ(reads, pane.SummaryReads());
+        std::vector<int16_t> direct(pane.Summary().size(), 0);
+        uint32_t bytes = 0, rate = 0, vs = s, ve = e;
+        int channels = 0;
+        ASSERT_EQ(0, wavefile::GetWaveInfo(&prompter, dir.File("p.wav"), bytes, channels, rate, direct.data(),
+                                           static_cast<int>(direct.size()) - 1, vs, ve));
+        EXPECT_EQ(direct, pane.Summary());
+        EXPECT_EQ(vs, pane.ViewStart());
+        EXPECT_EQ(ve, pane.ViewEnd());
+    };
+    for (int channels : {1, 2}) {
+        const unsigned long before = pane.SummaryReads();
+        Load(200000, channels);
+        EXPECT_EQ(before + 1, pane.SummaryReads());
+        for (auto [s, e] : {std::pair<uint32_t, uint32_t>{1000, 150000}, {0, 40000}, {80000, 200000}, {123, 4567},
+                            {0, 0}, {199990, 200000}})
+            expectAsRead(s, e);
+    }
+
+    // A display limit cuts the whole-file summary short: views inside what it
+    // read need nothing more, views past it are read.
+    const uint32_t limit = wavefile::gDisplayLimitBytes;
+    wavefile::gDisplayLimitBytes = 50000;
+    Load(400000);
+    const unsigned long reads = pane.SummaryReads();
+    expectAsRead(1000, 40000);
+    pane.Refresh(prompter, 100000, 150000, false);
+    EXPECT_EQ(reads + 1, pane.SummaryReads());
+    wavefile::gDisplayLimitBytes = limit;
+
+    // After the file changed under a view (an edit refreshes with force),
+    // going back to the whole file reads it again.
+    Load(200000);
+    test::WriteWave(dir.File("p.wav"), 1, 44100, std::vector<int16_t>(100000, 9));
+    pane.Refresh(prompter, 1000, 5000, true);
+    pane.Refresh(prompter, 0, pane.DataLength(), false);
+    EXPECT_EQ(9, pane.Summary()[0]);
+    EXPECT_EQ(9, pane.Summary()[pane.DrawCount() - 1]);
 }
 
 TEST_F(Pane, PositionsAndPixels) {

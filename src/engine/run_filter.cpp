@@ -1,5 +1,6 @@
 #include "engine/run_filter.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <filesystem>
 #include <new>
@@ -61,11 +62,13 @@ public:
             // never reached the disk) take the name: that would be a broken file.
             uint32_t bytes = 0, rate = 0;
             int channels = 0;
+            const int saved = errno;  // the failure's own, for whoever reports it
             if ((keepOldOnExit && finalExisted) ||
                 (keepOldOnExit && wavefile::GetWaveInfo(nullptr, partPath, bytes, channels, rate) != wavefile::kWaveOk))
                 platform::DeleteFile(partPath);
             else
                 (void)platform::RenameFile(partPath, finalPath);
+            errno = saved;
         }
         gRun.keepResidue = 0;
         gRun.busy = 0;

@@ -336,7 +336,21 @@ void EditBlockWritten() {
     if (left-- == 0) ::raise(SIGKILL);
 }
 
+namespace {
+RecoveryResult Recover(const std::string& path);
+}  // namespace
+
 RecoveryResult RecoverInterruptedEdit(const std::string& path) {
+    // Looking for records must not change errno when there is none: callers
+    // report the errno of the failure they had before opening a file again.
+    const int saved = errno;
+    const RecoveryResult result = Recover(path);
+    if (result == kRecoveryNone) errno = saved;
+    return result;
+}
+
+namespace {
+RecoveryResult Recover(const std::string& path) {
     RemoveStalePart(PartPath(path));
     const std::string rec = IntentPath(path);
     Fd r(::open(rec.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW));
@@ -388,6 +402,7 @@ RecoveryResult RecoverInterruptedEdit(const std::string& path) {
     Notify(path, text);
     return kRecoveryDone;
 }
+}  // namespace
 
 // ---------------------------------------------------------------------------
 

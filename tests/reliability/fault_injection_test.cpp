@@ -43,6 +43,13 @@ bool Same(const std::string& name, const std::vector<uint8_t>& a, const std::vec
     return Unstamped(name, a) == Unstamped(name, b);
 }
 
+// The part a killed writer left of one of the files (".NAME.korvi-part").
+bool IsPartOf(const std::string& name, const std::vector<std::string>& files) {
+    for (const auto& f : files)
+        if (name == "." + f + ".korvi-part") return true;
+    return false;
+}
+
 // A wave file whose header describes exactly the bytes it has.
 bool Consistent(const std::string& path) {
     const auto w = test::ParseWave(path);
@@ -121,7 +128,7 @@ protected:
             const std::string mark = !c.mark.empty() ? c.mark : child ? "MESSAGE " : ":";
             EXPECT_NE(run.output.find(mark), std::string::npos) << "a failure with no message";
         }
-        std::vector<std::string> before;
+        std::vector<std::string> before, parts;
         for (const auto& [name, bytes] : now) {
             if (name.starts_with("cfg/") || (name.starts_with("cache/") && name.find("kvtmp") == std::string::npos))
                 continue;
@@ -145,6 +152,8 @@ protected:
                 if (asBefore && !asAfter) before.push_back(name);
             } else if (!c.strays.empty() && name.starts_with(c.strays)) {
                 continue;
+            } else if (killed && IsPartOf(name, c.changes)) {
+                parts.push_back(name);  // the next write to the name removes it (below)
             } else {
                 // Left behind: only a file a message names (the tail copy of a failed insert).
                 const auto leaf = std::filesystem::path(name).filename().string();
@@ -161,6 +170,8 @@ protected:
                 if (after.count(name)) {
                     EXPECT_TRUE(Same(name, test::ReadAll(Work() + "/" + name), after.at(name))) << name;
                 }
+            for (const auto& part : parts)
+                EXPECT_FALSE(std::filesystem::exists(Work() + "/" + part)) << part << " outlived the next write";
         }
     }
 

@@ -1,6 +1,7 @@
 #include "gui/app.h"
 
 #include <algorithm>
+#include <csignal>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -80,6 +81,9 @@ bool KorviApp::OnInit() {
         }
     }
 
+    // Past a file-size limit a write fails like a full disk, with a message,
+    // instead of the process being killed.
+    std::signal(SIGXFSZ, SIG_IGN);
     (void)platform::EnsureDirectory(platform::ConfigDirectory());
     settings_ = std::make_unique<platform::Settings>();
     options_ = platform::AppSettings::Load(*settings_);

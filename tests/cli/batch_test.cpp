@@ -256,7 +256,7 @@ TEST(KorviBatch, ProgressOnlyOnATerminal) {
     ASSERT_EQ(test::RunCommand(cd + "script -qec '" + test::BatchPath() + " apply reverb s.wav t.wav' /dev/null", &out),
               0)
         << out;
-    EXPECT_NE(out.find("%  elapsed 0:0"), std::string::npos) << out;
+    EXPECT_NE(out.find("%  elapsed "), std::string::npos) << out;  // a loaded machine may take more than 10 s
     EXPECT_NE(out.find("remaining "), std::string::npos) << out;
     EXPECT_NE(out.find("\r\033[Kresult=0"), std::string::npos) << out;
     out.clear();  // RunCommand adds to what it is given

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 #include <wx/app.h>
@@ -45,6 +46,17 @@ inline void Pump(int ms = 50) {
         if (loop) loop->DispatchTimeout(5);
         wxTheApp->ProcessIdle();
     } while (std::chrono::steady_clock::now() < until);
+}
+
+// Pumps until done() holds or ms have passed; whether it held. Simulated
+// input reaches a loaded machine late: wait for its effect, not for a time.
+inline bool PumpUntil(const std::function<bool()>& done, int ms = 5000) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > until) return false;
+        Pump(20);
+    }
+    return true;
 }
 
 inline CMainFrame& Frame() { return *App().Frame(); }

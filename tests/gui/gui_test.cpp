@@ -314,11 +314,12 @@ TEST_F(Gui, KeysRunTheirCommandOnce) {
     wxUIActionSimulator sim;
     // A key that ran twice would cut twice as much.
     sim.Char('x', wxMOD_CONTROL);
-    Pump(200);
+    PumpUntil([&] { return Bytes(File("keys.wav")).size() != original.size(); });
+    Pump(200);  // time for a second cut, if the key ran twice
     EXPECT_EQ(original.size() - 2000, Bytes(File("keys.wav")).size());
     EXPECT_EQ(1, v.Doc().Model().m_undo.Count());
     sim.Char('z', wxMOD_CONTROL);
-    Pump(200);
+    PumpUntil([&] { return Bytes(File("keys.wav")) == original; });
     EXPECT_EQ(original, Bytes(File("keys.wav")));
 }
 

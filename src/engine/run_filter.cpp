@@ -94,10 +94,6 @@ private:
     Services& services_;
 };
 
-// How much of what a sync run overwrites is kept at a time: few flushes of
-// the record, and little memory.
-constexpr size_t kSyncKeepBatchBytes = 64u << 20;
-
 // The file a destination name leads to, through any symbolic links, so the
 // finished file replaces that file and the links keep pointing at it.
 std::string LinkTarget(const std::string& path) {
@@ -247,39 +243,14 @@ int RunFilter(Services& services, const std::string& sourcePath, const std::stri
             spanEnd = std::min(spanEnd, existingLength);
             auto intent = std::make_unique<wavefile::RollbackIntent>();
             const uint64_t dataOffset = run.destination.data.dwDataOffset;
-            const uint64_t spanBytes = spanEnd > target ? spanEnd - target : 0;
-            // The two size fields are kept at once; the samples the run
-            // overwrites are kept batch by batch, each just before the run
-            // first writes into it, so the run never waits for a copy of the
-            // whole range before it starts.
-            int region = -1;
-            const bool armed = intent->Begin(destinationPath, existingLength) && intent->AddRegion(4, 4) >= 0 &&
-                               intent->AddRegion(dataOffset - 4, 4) >= 0 && intent->Capture() &&
-                               (region = intent->AddRegion(target, spanBytes)) >= 0;
-            if (armed) intent->SetSaved(region, 0);
-            if (!armed || !intent->Arm()) {
+            if (!intent->Begin(destinationPath, existingLength) || intent->AddRegion(4, 4) < 0 ||
+                intent->AddRegion(dataOffset - 4, 4) < 0 ||
+                intent->AddRegion(target, spanEnd > target ? spanEnd - target : 0) < 0 || !intent->Capture() ||
+                !intent->Arm()) {
                 run.Message(kRunMsgCannotWriteOutput);
                 return kRunWriteFailed;
             }
             run.syncIntent = std::move(intent);
-            wavefile::RollbackIntent* keep = run.syncIntent.get();
-            wavefile::RiffFile* file = run.destination.io.get();
-            const size_t batch = wavefile::EditBlockBytes(kSyncKeepBatchBytes);
-            file->SetWriteGuard([keep, file, region, target, spanBytes, batch, saved = uint64_t{0},
-                                 bytes = std::vector<uint8_t>()](uint64_t offset, uint64_t size) mutable {
-                if (offset + size <= target + saved || offset >= target + spanBytes) return true;
-                const uint64_t need = std::min(offset + size - target, spanBytes);
-                while (saved < need) {
-                    // Still as it was on the disk: nothing past `saved` has been written.
-                    const size_t n = static_cast<size_t>(std::min<uint64_t>(batch, spanBytes - saved));
-                    bytes.resize(n);
-                    if (!file->ReadFromDisk(bytes.data(), n, target + saved) || !keep->Put(region, saved, bytes.data(), n) ||
-                        !keep->Saved(region, saved + n))
-                        return false;
-                    saved += n;
-                }
-                return true;
-            });
         }
         if (run.destination.io->GetInfo(io) != wavefile::kRiffOk) {
             run.Message(kRunMsgUnknown);

@@ -72,21 +72,7 @@ int RiffFile::Close() {
     return rc;
 }
 
-bool RiffFile::ReadFromDisk(void* data, size_t size, uint64_t offset) const {
-    auto* p = static_cast<uint8_t*>(data);
-    while (size > 0) {
-        const ssize_t n = ::pread(fd_, p, size, static_cast<off_t>(offset));
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        p += n;
-        size -= static_cast<size_t>(n);
-        offset += static_cast<uint64_t>(n);
-    }
-    return true;
-}
-
 bool RiffFile::WriteAt(const uint8_t* data, size_t size, uint64_t offset) {
-    if (guard_ && size > 0 && !guard_(offset, size)) return false;
     while (size > 0) {
         ssize_t n = ::pwrite(fd_, data, size, static_cast<off_t>(offset));
         if (n < 0 && errno == EINTR) continue;
@@ -117,7 +103,6 @@ void RiffFile::DiscardBuffer() {
 
 int RiffFile::Truncate(uint64_t length) {
     if (FlushBuffer() != kRiffOk) return kRiffWrite;
-    if (guard_ && length < diskLength_ && !guard_(length, diskLength_ - length)) return kRiffWrite;
     if (::ftruncate(fd_, static_cast<off_t>(length)) != 0) return kRiffWrite;
     diskLength_ = length;
     safeExtent_ = std::min(safeExtent_, length);

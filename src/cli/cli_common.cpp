@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <vector>
 
+#include "formats/import.h"
 #include "platform/prompter.h"
 #include "wavefile/open_reason.h"
 #include "wavefile/wave_file.h"
@@ -135,6 +136,8 @@ bool SayInputReason(const std::string& path) {
     const wavefile::WaveOpenReason why = wavefile::ExplainWaveFile(path);
     if (why.code == 0) return false;
     Say(path + ": " + why.reason);
+    // Files in other formats are one conversion away.
+    if (formats::CanImport(path)) Say("korvi-batch import " + path + " OUT.wav makes a 16-bit PCM copy of it");
     return true;
 }
 

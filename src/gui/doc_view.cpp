@@ -14,6 +14,7 @@
 #include "gui/app.h"
 #include "gui/command_ids.h"
 #include "gui/dialogs.h"
+#include "gui/format_commands.h"
 #include "gui/main_frame.h"
 #include "gui/wx_platform.h"
 
@@ -194,6 +195,7 @@ bool IsImplemented(int id) {
     case kCmdChopFile: case kCmdGainNormalize: case kCmdZoomIn: case kCmdZoomOut: case kCmdSyncFiles:
     case kCmdSelectSourcePane: case kCmdSelectDestPane: case kCmdPageDown: case kCmdPageUp:
     case kCmdNudgeEndLeft: case kCmdNudgeEndRight: case kCmdNudgeStartLeft: case kCmdNudgeStartRight:
+    case kCmdExportDestination: case kCmdWriteCueSheet: case kCmdResample:
         return true;
     default: return IsUndoEntry(id);
     }
@@ -275,7 +277,9 @@ bool KorviView::RunCommand(int id) {
     case kCmdStop: playback_->Stop(); break;
     case kCmdPause: playback_->Pause(); break;
     case kCmdPauseKey: playback_->PauseKey(); break;
-    default: return false;
+    default:
+        if (!RunFormatCommand(*this, id)) return false;
+        break;
     }
     if (canvas_) canvas_->Redraw();
     return true;

@@ -1042,6 +1042,71 @@ TEST_F(Gui, RecordFileTakesWhatPlaysIntoTheSoundServer) {
     EXPECT_EQ(nullptr, RecordWindow::Current());
 }
 
+
+TEST_F(Gui, OtherFormatsOpenAsWorkingCopiesAndTheDestinationExportsWithTagsAndACueSheet) {
+    // A 24-bit FLAC at 48 kHz, made by SoX: the wave layer refuses it, so a
+    // 16-bit working copy is opened in its place and the user told so.
+    const std::string flac = File("concert.flac");
+    ASSERT_EQ(0, test::RunCommand("sox -D -n -r 48000 -b 24 -c 2 " + flac + " synth 1 sine 440 vol 0.5 2>&1"));
+    ASSERT_EQ(0, test::RunCommand("sox -D " + flac + " -b 16 " + File("ref.wav") + " 2>&1"));
+    KorviView& v = OpenSource(flac);
+    const std::string copy = v.Doc().Model().GetPathName();
+    EXPECT_EQ(gSession->tempDir + "/concert.wav", copy);
+    const auto imported = test::ParseWave(copy);
+    const auto reference = test::ParseWave(File("ref.wav"));
+    EXPECT_EQ(16, imported.bits);
+    EXPECT_EQ(48000u, imported.rate);
+    ASSERT_EQ(reference.samples.size(), imported.samples.size());
+    int worst = 0;
+    for (size_t i = 0; i < imported.samples.size(); ++i)
+        worst = std::max(worst, std::abs(imported.samples[i] - reference.samples[i]));
+    EXPECT_LE(worst, 1);
+    const auto messages = prompter().Messages();
+    ASSERT_FALSE(messages.empty());
+    EXPECT_EQ("Import", messages.back().caption);
+    EXPECT_NE(std::string::npos, messages.back().text.find("Signed 24 bit PCM")) << messages.back().text;
+    EXPECT_NE(std::string::npos, messages.back().text.find(copy)) << messages.back().text;
+
+    // The destination, exported as FLAC with the tags typed in.
+    auto& doc = v.Doc().Model();
+    ASSERT_TRUE(doc.EnsureDestination());
+    const auto processed = test::Noise(2 * 4800, 3, 9000);
+    test::WriteWave(doc.GetDestPath(), 2, 48000, processed);
+    doc.UpdateAllViews();
+    Pump(50);
+    prompter().QueuePath(File("out.flac"));
+    for (const char* text : {"Encore", "The Band", "Live", "7"}) prompter().QueueText(std::string(text));
+    Command(commands::kCmdExportDestination);
+    ASSERT_EQ(0, test::RunCommand("flac -s -d -o " + File("back.wav") + " " + File("out.flac") + " 2>&1"));
+    EXPECT_EQ(processed, test::ParseWave(File("back.wav")).samples);
+    std::string tags;
+    ASSERT_EQ(0, test::RunCommand("metaflac --export-tags-to=- " + File("out.flac"), &tags));
+    for (const char* want : {"title=Encore", "artist=The Band", "album=Live", "tracknumber=7"})
+        EXPECT_NE(std::string::npos, tags.find(want)) << want << " in " << tags;
+
+    // The source pane's markers, as a CUE sheet beside its file.
+    v.Model().m_bSourceActive = 1;
+    auto& pane = v.Model().ActivePane();
+    pane.AddMarker(48000 * 4 / 4);        // 0.25 s
+    pane.AddMarker(48000 * 4 * 3 / 5);    // 0.6 s
+    Command(commands::kCmdWriteCueSheet);
+    std::string breaks;
+    ASSERT_EQ(0, test::RunCommand("cuebreakpoints " + gSession->tempDir + "/concert.cue", &breaks));
+    EXPECT_EQ("0:00.18\n0:00.45\n", breaks);  // 0.25 s and 0.6 s in 1/75 s frames
+
+    // Resample: a copy at 44.1 kHz opens as a source of its own.
+    prompter().QueueText(std::string("44100"));
+    Command(commands::kCmdResample);
+    Pump(200);
+    KorviView* r = Frame().ActiveView();
+    ASSERT_NE(nullptr, r);
+    ASSERT_NE(&v, r);
+    const auto resampled = test::ParseWave(r->Doc().Model().GetPathName());
+    EXPECT_EQ(44100u, resampled.rate);
+    EXPECT_NEAR(2.0 * 44100, static_cast<double>(resampled.samples.size()), 2);
+    Screenshot("formats_resampled.png");
+}
+
 }  // namespace
 }  // namespace korvi::gui
 

@@ -372,8 +372,13 @@ TEST_F(Gui, FilesThatAreNoWaveFilesOpenNoWindowWhetherOpenedOrDropped) {
     deep[34] = 24;  // bits per sample
     deep[32] = 3;   // block align
     test::WriteAll(File("deep.wav"), deep);
+    // A coding neither the wave layer nor the importer knows.
+    auto odd = whole;
+    odd[20] = 0x34;
+    odd[21] = 0x12;
+    test::WriteAll(File("odd.wav"), odd);
     ASSERT_EQ(0, ::mkfifo(File("pipe.wav").c_str(), 0600));
-    for (const char* name : {"notes.wav", "cut.wav", "deep.wav", "pipe.wav"}) {
+    for (const char* name : {"notes.wav", "cut.wav", "odd.wav", "pipe.wav"}) {
         for (bool drop : {false, true}) {
             SCOPED_TRACE(testing::Message() << name << (drop ? " dropped" : " opened"));
             prompter().Clear();
@@ -393,6 +398,27 @@ TEST_F(Gui, FilesThatAreNoWaveFilesOpenNoWindowWhetherOpenedOrDropped) {
         }
     }
     EXPECT_EQ(std::vector<uint8_t>(200, 'x'), Bytes(File("notes.wav")));
+    // A 24-bit file opens, as a 16-bit working copy, and the user is told.
+    for (bool drop : {false, true}) {
+        SCOPED_TRACE(drop ? "deep.wav dropped" : "deep.wav opened");
+        prompter().Clear();
+        if (drop) {
+            wxArrayString files;
+            files.Add(File("deep.wav"));
+            dynamic_cast<wxFileDropTarget*>(Frame().GetDropTarget())->OnDropFiles(10, 10, files);
+        } else {
+            prompter().QueuePath(File("deep.wav"));
+            Command(commands::kCmdOpenSource);
+        }
+        Pump(200);
+        ASSERT_NE(nullptr, Frame().ActiveView());
+        EXPECT_EQ(16, test::ParseWave(Frame().ActiveView()->Doc().Model().GetPathName()).bits);
+        ASSERT_FALSE(prompter().Messages().empty());
+        EXPECT_EQ("Import", prompter().Messages().back().caption);
+        App().Docs()->CloseDocuments(true);
+        Pump(100);
+    }
+    EXPECT_EQ(deep, Bytes(File("deep.wav")));
 }
 
 TEST_F(Gui, KeysRunTheirCommandOnce) {

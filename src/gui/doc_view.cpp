@@ -130,6 +130,7 @@ bool KorviView::OnCreate(wxDocument* doc, long flags) {
 bool KorviView::InitialUpdate() {
     canvas_->Relayout();
     if (!model_->OnInitialUpdate()) return false;
+    LoadFileMarkers(*this);
     Doc().Model().AddView(model_.get());
     static_cast<wxDocMDIChildFrame*>(GetFrame())->SetTitle(wxString::FromUTF8(Title()));
     canvas_->Redraw();
@@ -222,10 +223,10 @@ bool KorviView::RunCommand(int id) {
         return true;
     }
     switch (id) {
-    case kCmdSaveSourceAs: doc.OnSaveSourceAs(); break;
+    case kCmdSaveSourceAs: SaveSourceAsWithMarkers(*this); break;
     case kCmdCloseSource: doc.OnCloseSource(); break;
     case kCmdOpenDestination: doc.OnOpenDestination(); break;
-    case kCmdSaveDestinationAs: doc.OnSaveDestinationAs(); break;
+    case kCmdSaveDestinationAs: SaveDestinationAsWithMarkers(*this); break;
     case kCmdCloseDestination: doc.OnCloseDestination(); break;
     case kCmdMakeDestinationSource: doc.OnMakeDestSource(); break;
     case kCmdFileInfo: {

@@ -11,6 +11,7 @@
 #include "formats/cue_sheet.h"
 #include "formats/export.h"
 #include "formats/import.h"
+#include "formats/wave_markers.h"
 #include "gui/app.h"
 #include "gui/doc_view.h"
 #include "gui/wx_platform.h"
@@ -131,7 +132,56 @@ void Resample(KorviView& view) {
     App().OpenDocument(report.copy);
 }
 
+// The pane's markers, taken before a save reloads the pane.
+std::vector<formats::WaveMarker> PaneMarkers(const view::CWavePane& pane) {
+    std::vector<formats::WaveMarker> markers;
+    for (const auto& m : pane.Markers()) markers.push_back({m.position, m.label});
+    return markers;
+}
+
+// Markers into a saved file; a file without markers is left alone unless it
+// has old ones to drop.
+void StoreMarkers(const std::vector<formats::WaveMarker>& markers, int channels, const std::string& path) {
+    if (path.empty() || channels <= 0) return;
+    const int blockAlign = channels * 2;
+    std::string why;
+    std::vector<formats::WaveMarker> old;
+    if (markers.empty() && (!formats::ReadWaveMarkers(path, blockAlign, old, why) || old.empty())) return;
+    if (!formats::WriteWaveMarkers(path, markers, blockAlign, why))
+        Prompts().Message("The markers could not be saved in " + path + ": " + why, "Markers",
+                          platform::Icon::Warning);
+}
+
 }  // namespace
+
+void LoadFileMarkers(KorviView& view) {
+    auto& pane = view.Model().m_source;
+    std::vector<formats::WaveMarker> markers;
+    std::string why;
+    if (!pane.HasFile() || !formats::ReadWaveMarkers(pane.Path(), pane.Channels() * 2, markers, why)) return;
+    for (const auto& m : markers)
+        if (m.position <= pane.DataLength()) (void)pane.AddMarker(static_cast<uint32_t>(m.position));
+}
+
+void SaveDestinationAsWithMarkers(KorviView& view) {
+    auto& doc = view.Doc().Model();
+    const std::string before = doc.GetDestPath();
+    const bool wasTemp = doc.m_bDestIsTemp != 0;
+    const auto markers = PaneMarkers(view.Model().m_dest);
+    const int channels = view.Model().m_dest.Channels();
+    doc.OnSaveDestinationAs();
+    const std::string& after = doc.GetDestPath();
+    if (!after.empty() && (after != before || (wasTemp && !doc.m_bDestIsTemp))) StoreMarkers(markers, channels, after);
+}
+
+void SaveSourceAsWithMarkers(KorviView& view) {
+    auto& doc = view.Doc().Model();
+    const std::string before = doc.GetPathName();
+    const auto markers = PaneMarkers(view.Model().m_source);
+    const int channels = view.Model().m_source.Channels();
+    doc.OnSaveSourceAs();
+    if (doc.GetPathName() != before) StoreMarkers(markers, channels, doc.GetPathName());
+}
 
 std::optional<std::string> SourceToOpen(const std::string& path) {
     int code;

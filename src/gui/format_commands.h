@@ -18,6 +18,12 @@ extern const char* const kOpenSourceFilter;
 // failed (the message has been shown).
 std::optional<std::string> SourceToOpen(const std::string& path);
 
+// Markers travel inside the saved file as cue points: read when a source
+// opens, written when a file is saved under a name.
+void LoadFileMarkers(KorviView& view);
+void SaveDestinationAsWithMarkers(KorviView& view);
+void SaveSourceAsWithMarkers(KorviView& view);
+
 // Export Destination, Write CUE Sheet and Resample; false for other commands.
 bool RunFormatCommand(KorviView& view, int id);
 

@@ -3,6 +3,7 @@
 // simulator, every question through a scripted prompter, sound to a virtual
 // device. Results are checked on disk and in the models.
 #include <gtest/gtest.h>
+#include <sndfile.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -22,6 +23,7 @@
 #include <wx/clipbrd.h>
 #include <wx/dcmemory.h>
 #include <wx/dnd.h>
+#include <wx/docmdi.h>
 #include <wx/docview.h>
 #include <wx/evtloop.h>
 #include <wx/init.h>
@@ -1109,6 +1111,35 @@ TEST_F(Gui, OtherFormatsOpenAsWorkingCopiesAndTheDestinationExportsWithTagsAndAC
     ASSERT_EQ(0, test::RunCommand("metaflac --export-tags-to=- " + File("out.flac"), &tags));
     for (const char* want : {"title=Encore", "artist=The Band", "album=Live", "tracknumber=7"})
         EXPECT_NE(std::string::npos, tags.find(want)) << want << " in " << tags;
+
+    // Markers of the destination go into the file it is saved as, where other
+    // programs see them as cue points, and come back when it opens as a source.
+    v.Model().m_dest.AddMarker(4 * 1200);
+    v.Model().m_dest.AddMarker(4 * 3000);
+    prompter().QueuePath(File("kept.wav"));
+    Command(commands::kCmdSaveDestinationAs);
+    ASSERT_EQ(File("kept.wav"), doc.GetDestPath());
+    SF_INFO sfinfo{};
+    SNDFILE* sf = sf_open(File("kept.wav").c_str(), SFM_READ, &sfinfo);
+    ASSERT_NE(nullptr, sf);
+    SF_CUES cues{};
+    EXPECT_EQ(SF_TRUE, sf_command(sf, SFC_GET_CUE, &cues, sizeof cues));
+    sf_close(sf);
+    ASSERT_EQ(2u, cues.cue_count);
+    EXPECT_EQ(1200u, cues.cue_points[0].sample_offset);
+    EXPECT_EQ(3000u, cues.cue_points[1].sample_offset);
+    EXPECT_EQ(processed, test::ParseWave(File("kept.wav")).samples);
+    KorviView& kept = OpenSource(File("kept.wav"));
+    ASSERT_NE(&v, &kept);
+    const auto& keptMarkers = kept.Model().m_source.Markers();
+    ASSERT_EQ(2u, keptMarkers.size());
+    EXPECT_EQ(4u * 1200, keptMarkers[0].position);
+    EXPECT_EQ(4u * 3000, keptMarkers[1].position);
+    App().Docs()->CloseDocument(&kept.Doc(), true);
+    Pump(100);
+    static_cast<wxDocMDIChildFrame*>(v.GetFrame())->Activate();
+    Pump(100);
+    ASSERT_EQ(&v, Frame().ActiveView());
 
     // The source pane's markers, as a CUE sheet beside its file.
     v.Model().m_bSourceActive = 1;

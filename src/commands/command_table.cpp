@@ -143,6 +143,7 @@ std::vector<CommandInfo> MakeCommands() {
              HasDestination),
         Doc(kCmdResample, "Re&sample...", "Make a copy of the active file at another sample rate"),
         Doc(kCmdWriteCueSheet, "&Write CUE Sheet", "Write the markers as a CUE sheet beside the file"),
+        Doc(kCmdReadCueSheet, "&Read CUE Sheet...", "Set the markers from the tracks of a CUE sheet"),
 
         Keys(Doc(kCmdUndo, "&Undo", "Undo an edit"), {Ctrl('Z'), With(kAlt, Key::Back)}),
         On(Keys(Doc(kCmdCopy, "&Copy", "Copy the selection to the clipboard"), {Ctrl('C'), With(kCtrl, Key::Insert)}),
@@ -295,7 +296,7 @@ const std::vector<Menu>& DocumentMenus() {
         {"&Marker",
          {{kCmdAddMarker}, {kCmdClearAllMarkers}, {kCmdHighlightMarkedArea}, {kCmdZoomToMarkers},
           {kCmdSetMarkersToSelection}}},
-        {"C&D-Prep", {{kCmdQuantizeForCd}, {kCmdChopFile}, {kCmdGainNormalize}, {kCmdFindSilence}, {kCmdWriteCueSheet}}},
+        {"C&D-Prep", {{kCmdQuantizeForCd}, {kCmdChopFile}, {kCmdGainNormalize}, {kCmdFindSilence}, {kCmdWriteCueSheet}, {kCmdReadCueSheet}}},
         {"&View",
          {{kCmdZoomIn}, {kCmdZoomOut}, {}, {kCmdViewFileToolbar}, {kCmdViewFilterToolbar}, {kCmdViewPlayToolbar},
           {kCmdViewStatusBar}, {}, {kCmdSpectrumAnalyzer}, {kCmdSyncFiles}}},

@@ -91,6 +91,7 @@ enum CommandId : int {
     kCmdExportDestination,
     kCmdWriteCueSheet,
     kCmdResample,
+    kCmdReadCueSheet,
     // Filters and effects, with the identifiers their help texts use.
     kCmdGraphicEq = 32820,
     kCmdChangeSpeed = 32851,

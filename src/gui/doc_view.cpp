@@ -196,7 +196,7 @@ bool IsImplemented(int id) {
     case kCmdChopFile: case kCmdGainNormalize: case kCmdZoomIn: case kCmdZoomOut: case kCmdSyncFiles:
     case kCmdSelectSourcePane: case kCmdSelectDestPane: case kCmdPageDown: case kCmdPageUp:
     case kCmdNudgeEndLeft: case kCmdNudgeEndRight: case kCmdNudgeStartLeft: case kCmdNudgeStartRight:
-    case kCmdExportDestination: case kCmdWriteCueSheet: case kCmdResample:
+    case kCmdExportDestination: case kCmdWriteCueSheet: case kCmdResample: case kCmdReadCueSheet:
         return true;
     default: return IsUndoEntry(id);
     }

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <vector>
 
 #include "commands/command_table.h"
@@ -110,6 +111,28 @@ void WriteCueSheet(KorviView& view) {
                       "Write CUE Sheet", platform::Icon::Information);
 }
 
+void ReadCueSheet(KorviView& view) {
+    auto& pane = view.Model().ActivePane();
+    const std::string wav = view.Model().ActiveFile();
+    if (wav.empty() || !pane.HasFile()) return;
+    auto path = Prompts().AskOpenPath("Read CUE Sheet", "CUE sheet (*.cue)|*.cue|All files (*.*)|*.*||",
+                                      formats::CueSheetPathFor(wav));
+    if (!path) return;
+    std::ifstream in(*path, std::ios::binary);
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::vector<uint64_t> markers;
+    std::string why;
+    if (!in.good() && !in.eof()) why = "it cannot be read";
+    if (!why.empty() || !formats::ReadCueSheet(text, pane.Channels() * 2, pane.Rate(), markers, why)) {
+        Prompts().Message("Cannot read the CUE sheet " + *path + ": " + why, "Read CUE Sheet",
+                          platform::Icon::Warning);
+        return;
+    }
+    pane.ClearMarkers();
+    for (uint64_t m : markers)
+        if (m <= pane.DataLength()) (void)pane.AddMarker(static_cast<uint32_t>(m));
+}
+
 void Resample(KorviView& view) {
     auto& pane = view.Model().ActivePane();
     const std::string wav = view.Model().ActiveFile();
@@ -205,6 +228,7 @@ bool RunFormatCommand(KorviView& view, int id) {
     case commands::kCmdExportDestination: ExportDestination(view); return true;
     case commands::kCmdWriteCueSheet: WriteCueSheet(view); return true;
     case commands::kCmdResample: Resample(view); return true;
+    case commands::kCmdReadCueSheet: ReadCueSheet(view); return true;
     default: return false;
     }
 }

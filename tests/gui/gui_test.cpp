@@ -1150,6 +1150,13 @@ TEST_F(Gui, OtherFormatsOpenAsWorkingCopiesAndTheDestinationExportsWithTagsAndAC
     std::string breaks;
     ASSERT_EQ(0, test::RunCommand("cuebreakpoints " + gSession->tempDir + "/concert.cue", &breaks));
     EXPECT_EQ("0:00.18\n0:00.45\n", breaks);  // 0.25 s and 0.6 s in 1/75 s frames
+    // Read back, the markers sit at the starts of those CD frames.
+    pane.ClearMarkers();
+    prompter().QueuePath(gSession->tempDir + "/concert.cue");
+    Command(commands::kCmdReadCueSheet);
+    ASSERT_EQ(2u, pane.Markers().size());
+    EXPECT_EQ(18u * 640 * 4, pane.Markers()[0].position);  // 640 sample frames a CD frame at 48 kHz
+    EXPECT_EQ(45u * 640 * 4, pane.Markers()[1].position);
 
     // Resample: a copy at 44.1 kHz opens as a source of its own.
     prompter().QueueText(std::string("44100"));

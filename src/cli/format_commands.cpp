@@ -1,6 +1,7 @@
 #include "cli/format_commands.h"
 
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -43,9 +44,12 @@ bool MayReplace(platform::Prompter& prompter, const std::string& path) {
                         platform::Buttons::YesNo, platform::Icon::Question) == platform::Answer::Yes;
 }
 
+volatile std::sig_atomic_t gInterrupted = 0;
+
 const char* const kImportUsage = "korvi-batch import IN OUT.wav [--rate R] [--yes | --no]";
 const char* const kExportUsage = "korvi-batch export IN.wav OUT.flac [--tag KEY=VALUE]... [--yes | --no]";
-const char* const kCueUsage = "korvi-batch cue FILE.wav (--markers POS,POS,... | --markers-file LIST | --read SHEET.cue)";
+const char* const kCueUsage =
+    "korvi-batch cue FILE.wav (--markers POS,POS,... | --markers-file LIST | --read SHEET.cue)";
 
 }  // namespace
 
@@ -64,8 +68,9 @@ int CmdImport(int argc, char** argv) {
             errno = 0;
             const long long v = std::strtoll(argv[++i], &end, 10);
             if (errno || *end || end == argv[i] || v < 1000 || v > 768000)
-                return Usage("--rate takes a whole number of Hz from 1000 to 768000, not '" + std::string(argv[i]) + "'",
-                             kImportUsage);
+                return Usage(
+                    "--rate takes a whole number of Hz from 1000 to 768000, not '" + std::string(argv[i]) + "'",
+                    kImportUsage);
             rate = static_cast<uint32_t>(v);
         } else if (a.rfind("--", 0) == 0) {
             return Usage("import has no option " + a, kImportUsage);
@@ -84,7 +89,12 @@ int CmdImport(int argc, char** argv) {
     }
     formats::ImportOptions options;
     options.rate = rate;
+    // Ctrl-C stops the conversion cleanly: no half-written copy stays behind.
+    gInterrupted = 0;
+    auto previous = std::signal(SIGINT, [](int) { gInterrupted = 1; });
+    options.progress = [](double) { return gInterrupted == 0; };
     const formats::ImportReport report = formats::ImportFile(in, out, options);
+    std::signal(SIGINT, previous);
     switch (report.status) {
     case formats::kImportOk: Note(report.Summary()); return kExitOk;
     case formats::kImportUnreadable: Say(report.error); return kExitInput;
@@ -107,7 +117,8 @@ int CmdExport(int argc, char** argv) {
             if (i + 1 >= argc) return Usage("--tag needs KEY=VALUE", kExportUsage);
             const std::string text = argv[++i];
             const auto eq = text.find('=');
-            if (eq == std::string::npos || eq == 0) return Usage("--tag takes KEY=VALUE, not '" + text + "'", kExportUsage);
+            if (eq == std::string::npos || eq == 0)
+                return Usage("--tag takes KEY=VALUE, not '" + text + "'", kExportUsage);
             const std::string key = text.substr(0, eq);
             if (!formats::IsTagKey(key))
                 return Usage("no tag is called '" + key + "'; the tags are " + formats::TagKeys(), kExportUsage);

@@ -82,7 +82,7 @@ bool FitsSixteenBits(int format) {
 std::string FormatName(int format, bool major) {
     SF_FORMAT_INFO info{};
     info.format = format & (major ? SF_FORMAT_TYPEMASK : SF_FORMAT_SUBMASK);
-    if (sf_command(nullptr, major ? SFC_GET_FORMAT_INFO : SFC_GET_FORMAT_INFO, &info, sizeof info) != 0 || !info.name)
+    if (sf_command(nullptr, SFC_GET_FORMAT_INFO, &info, sizeof info) != 0 || !info.name)
         return "unknown";
     return info.name;
 }
@@ -100,9 +100,13 @@ public:
         wavefile::PcmWaveFormat format = wavefile::MakePcmFormat(channels, rate);
         return wavefile::CreateWaveFile(nullptr, path, format, file_, wavefile::kCreateNew) == wavefile::kWaveOk;
     }
+    bool Full() const { return full_; }
     bool Write(const int16_t* samples, size_t count) {
         const size_t bytes = count * 2;
-        if (written_ + bytes > kMaxDataBytes) return false;
+        if (written_ + bytes > kMaxDataBytes) {
+            full_ = true;
+            return false;
+        }
         written_ += bytes;
         // Samples are in host order; the file is little-endian, as is every host we build for.
         static_assert(std::endian::native == std::endian::little);
@@ -120,6 +124,7 @@ public:
 private:
     wavefile::WaveFile file_;
     uint64_t written_ = 0;
+    bool full_ = false;
 };
 
 // Scales, limits, dithers and rounds one block of normalised samples.
@@ -192,7 +197,8 @@ ImportReport ImportFile(const std::string& in, const std::string& out, const Imp
     const uint32_t outRate = options.rate ? options.rate : inRate;
     if (outRate < 1000 || outRate > 768000)
         return Fail(report, kImportBadRate,
-                    "Cannot resample " + in + " to " + std::to_string(outRate) + " Hz: the rate must be 1000 to 768000 Hz");
+                    "Cannot resample " + in + " to " + std::to_string(outRate) +
+                        " Hz: the rate must be 1000 to 768000 Hz");
     const int inChannels = info.channels;
     const int outChannels = std::min(inChannels, 2);
     report.rate = outRate;
@@ -200,7 +206,9 @@ ImportReport ImportFile(const std::string& in, const std::string& out, const Imp
     report.resampled = outRate != inRate;
     report.dithered = report.resampled || !FitsSixteenBits(info.format);
 
-    const double expectedFrames = static_cast<double>(info.frames) * outRate / inRate;
+    // A stream of unknown length (SF_COUNT_MAX) is checked as it is written.
+    const double expectedFrames =
+        info.frames == SF_COUNT_MAX ? 0.0 : static_cast<double>(info.frames) * outRate / inRate;
     if (expectedFrames * outChannels * 2 > static_cast<double>(kMaxDataBytes))
         return Fail(report, kImportTooLong,
                     "Cannot convert " + in + ": at 16 bits it would pass the 4 GB a WAV file can hold");
@@ -212,10 +220,12 @@ ImportReport ImportFile(const std::string& in, const std::string& out, const Imp
         const soxr_quality_spec_t quality = soxr_quality_spec(SOXR_VHQ, 0);
         // One thread per channel where the library was built for it.
         const soxr_runtime_spec_t runtime = soxr_runtime_spec(static_cast<unsigned>(outChannels));
-        resampler.reset(soxr_create(inRate, outRate, static_cast<unsigned>(outChannels), &err, &io, &quality, &runtime));
+        resampler.reset(
+            soxr_create(inRate, outRate, static_cast<unsigned>(outChannels), &err, &io, &quality, &runtime));
         if (err || !resampler)
             return Fail(report, kImportBadRate,
-                        "Cannot resample " + in + " to " + std::to_string(outRate) + " Hz: " + (err ? err : "no resampler"));
+                        "Cannot resample " + in + " to " + std::to_string(outRate) +
+                            " Hz: " + (err ? err : "no resampler"));
     }
 
     // The copy goes to a name of its own beside out and takes out's name only when whole.
@@ -224,8 +234,12 @@ ImportReport ImportFile(const std::string& in, const std::string& out, const Imp
     if (part.empty())
         return Fail(report, kImportWriteFailed, "Cannot write the working copy " + out + ": " + std::strerror(errno));
     WorkingCopyWriter writer;
+    bool tooLong = false;
     auto failWrite = [&](int savedErrno) {
         platform::DeleteFile(part);
+        if (tooLong)
+            return Fail(report, kImportTooLong,
+                        "Cannot convert " + in + ": at 16 bits it would pass the 4 GB a WAV file can hold");
         std::string reason = savedErrno ? std::strerror(savedErrno) : "the disk may be full";
         return Fail(report, kImportWriteFailed, "Cannot write the working copy " + out + ": " + reason);
     };
@@ -244,7 +258,9 @@ ImportReport ImportFile(const std::string& in, const std::string& out, const Imp
         quantizer.Convert(values, count, pcm.data());
         report.frames += static_cast<int64_t>(count / outChannels);
         errno = 0;
-        return writer.Write(pcm.data(), count);
+        if (writer.Write(pcm.data(), count)) return true;
+        tooLong = writer.Full();
+        return false;
     };
     auto drain = [&](const double* input, size_t inFrames) {
         // With input == nullptr the resampler is flushed of its last samples.

@@ -63,7 +63,8 @@ bool ReadLayout(std::fstream& file, uint64_t length, std::vector<Chunk>& chunks,
 }
 
 bool IsMarkerChunk(const Chunk& c) {
-    return std::memcmp(c.id, "cue ", 4) == 0 || (std::memcmp(c.id, "LIST", 4) == 0 && std::memcmp(c.form, "adtl", 4) == 0);
+    return std::memcmp(c.id, "cue ", 4) == 0 ||
+           (std::memcmp(c.id, "LIST", 4) == 0 && std::memcmp(c.form, "adtl", 4) == 0);
 }
 
 }  // namespace

@@ -23,7 +23,8 @@ TEST(BatchImport, ExitStatusesAndMessages) {
     Make("sox -D -n -r 96000 -b 24 -c 2 " + dir.File("in.flac") + " synth 1 sine 1000 vol 0.5");
     WriteAll(dir.File("text.wav"), {'n', 'o', 't', ' ', 'a', 'u', 'd', 'i', 'o'});
     std::string out;
-    ASSERT_EQ(RunBatch("import " + dir.File("in.flac") + " " + dir.File("cd.wav") + " --rate 44100", dir.Path(), out), 0)
+    ASSERT_EQ(RunBatch("import " + dir.File("in.flac") + " " + dir.File("cd.wav") + " --rate 44100", dir.Path(), out),
+              0)
         << out;
     ParsedWave w = ParseWave(dir.File("cd.wav"));
     EXPECT_EQ(w.rate, 44100u);

@@ -36,6 +36,12 @@ struct Words {
     platform::CliPrompter::Policy policy = platform::CliPrompter::Policy::None;
 };
 
+// Writing over the input would lose it the moment the output is whole.
+bool SameFile(const std::string& a, const std::string& b) {
+    std::error_code ec;
+    return std::filesystem::equivalent(a, b, ec) && !ec;
+}
+
 // An existing output is replaced only when the user says so.
 bool MayReplace(platform::Prompter& prompter, const std::string& path) {
     std::error_code ec;
@@ -81,6 +87,8 @@ int CmdImport(int argc, char** argv) {
     if (words.positional.size() != 2) return Usage("import takes IN and OUT.wav", kImportUsage);
     const std::string& in = words.positional[0];
     const std::string& out = words.positional[1];
+    if (SameFile(in, out))
+        return Usage("IN and OUT.wav are the same file; the copy needs a name of its own", kImportUsage);
     platform::CliPrompter prompter(words.policy);
     if (!CheckOutputPath(prompter, out, "Cannot write the working copy " + out, "Import")) return kExitOutput;
     if (!MayReplace(prompter, out)) {
@@ -132,6 +140,7 @@ int CmdExport(int argc, char** argv) {
     if (words.positional.size() != 2) return Usage("export takes IN.wav and OUT", kExportUsage);
     const std::string& in = words.positional[0];
     const std::string& out = words.positional[1];
+    if (SameFile(in, out)) return Usage("IN.wav and OUT are the same file", kExportUsage);
     if (!formats::ExportFormatFor(out))
         return Usage("the extension of " + out + " names no format Korvi writes; it writes " +
                          formats::ExportExtensions(),

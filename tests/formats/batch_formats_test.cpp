@@ -43,12 +43,17 @@ TEST(BatchImport, ExitStatusesAndMessages) {
         {"import " + dir.File("in.flac") + " " + dir.File("y.wav") + " --rate 12", 2, "--rate"},
         {"import " + dir.File("in.flac") + " " + dir.File("no/such/dir/z.wav"), 4, "z.wav"},
         {"import " + dir.File("in.flac"), 2, "usage"},
+        // Replacing the original with its own copy would lose it.
+        {"import --yes " + dir.File("in.flac") + " " + dir.Path() + "/./in.flac", 2, "same file"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.args);
         EXPECT_EQ(RunBatch(c.args, dir.Path(), out), c.status) << out;
         EXPECT_NE(out.find(c.says), std::string::npos) << out;
     }
+    EXPECT_EQ(ParseWave(dir.File("in.flac")).ok, false);  // still the FLAC it was
+    std::string probe;
+    EXPECT_EQ(RunCommand("flac -s -t " + dir.File("in.flac") + " 2>&1", &probe), 0) << probe;
     EXPECT_FALSE(fs::exists(dir.File("x.wav")));
     EXPECT_FALSE(fs::exists(dir.File("y.wav")));
     EXPECT_EQ(RunBatch("import --yes " + dir.File("in.flac") + " " + dir.File("cd.wav"), dir.Path(), out), 0) << out;

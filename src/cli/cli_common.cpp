@@ -124,11 +124,19 @@ std::string DescribePosition(uint64_t bytes, int channels, uint32_t rate) {
     return text;
 }
 
+namespace {
+// Files in other formats are one conversion away.
+void SayImportHint(const std::string& path) {
+    if (formats::CanImport(path)) Say("korvi-batch import " + path + " OUT.wav makes a 16-bit PCM copy of it");
+}
+}  // namespace
+
 bool CheckInputWave(platform::Prompter& prompter, const std::string& path) {
     const wavefile::WaveOpenReason why = wavefile::ExplainWaveFile(path);
     if (why.code == 0) return true;
     wavefile::ReportWaveFileError(prompter, why.code);
     Say(path + ": " + why.reason);
+    SayImportHint(path);
     return false;
 }
 
@@ -136,8 +144,7 @@ bool SayInputReason(const std::string& path) {
     const wavefile::WaveOpenReason why = wavefile::ExplainWaveFile(path);
     if (why.code == 0) return false;
     Say(path + ": " + why.reason);
-    // Files in other formats are one conversion away.
-    if (formats::CanImport(path)) Say("korvi-batch import " + path + " OUT.wav makes a 16-bit PCM copy of it");
+    SayImportHint(path);
     return true;
 }
 

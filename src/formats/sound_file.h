@@ -2,6 +2,7 @@
 #pragma once
 #include <sndfile.h>
 
+#include <filesystem>
 #include <string>
 
 namespace korvi::formats {
@@ -16,6 +17,13 @@ public:
     bool OpenRead(const std::string& path) {
         Close();
         info_ = {};
+        // A pipe or a device would be read until it ends, which may be never.
+        std::error_code ec;
+        const auto type = std::filesystem::status(path, ec).type();
+        if (!ec && type != std::filesystem::file_type::regular) {
+            openError_ = "it is not a regular file";
+            return false;
+        }
         handle_ = sf_open(path.c_str(), SFM_READ, &info_);
         if (!handle_) openError_ = sf_strerror(nullptr);
         return handle_ != nullptr;

@@ -2,6 +2,7 @@
 // dither's statistics, the resampler's passband and aliasing, and the
 // failures a user meets.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cstring>
@@ -201,7 +202,9 @@ TEST(Import, UnreadableFileIsNamedWithTheReasonAndLeavesNothing) {
     WriteAll(dir.File("notes.wav"), {'h', 'e', 'l', 'l', 'o', ' ', 'w', 'o', 'r', 'l', 'd', '\n'});
     struct Case {
         std::string path;
-    } cases[] = {{dir.File("notes.wav")}, {dir.File("missing.flac")}};
+    } cases[] = {{dir.File("notes.wav")}, {dir.File("missing.flac")}, {dir.File("pipe.flac")}};
+    // A pipe nobody writes to would block a reader for ever.
+    ASSERT_EQ(::mkfifo(dir.File("pipe.flac").c_str(), 0600), 0);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.path);
         ImportReport report = ImportFile(c.path, dir.File("out.wav"));
@@ -218,7 +221,8 @@ TEST(Import, UnreadableFileIsNamedWithTheReasonAndLeavesNothing) {
     // Nothing was left behind: no copy, no part file.
     std::vector<std::string> names;
     for (const auto& e : fs::directory_iterator(dir.Path())) names.push_back(e.path().filename().string());
-    EXPECT_EQ(names, std::vector<std::string>{"notes.wav"});
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"notes.wav", "pipe.flac"}));
 }
 
 TEST(Import, WorkingCopiesNeverOverwrite) {

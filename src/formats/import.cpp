@@ -303,8 +303,11 @@ ImportReport ImportFile(const std::string& in, const std::string& out, const Imp
         const bool ok = resampler ? drain(block, n) : emit(block, n * outChannels);
         if (!ok) return failWrite(errno);
         readFrames += got;
-        if (options.progress && info.frames > 0 &&
-            !options.progress(std::min(1.0, static_cast<double>(readFrames) / static_cast<double>(info.frames)))) {
+        // Asked after every block, also when the length is unknown: the answer is what cancels.
+        const bool known = info.frames > 0 && info.frames != SF_COUNT_MAX;
+        if (options.progress &&
+            !options.progress(known ? std::min(1.0, static_cast<double>(readFrames) / static_cast<double>(info.frames))
+                                    : 0.0)) {
             platform::DeleteFile(part);
             return Fail(report, kImportCancelled, "The conversion of " + in + " was cancelled");
         }

@@ -182,6 +182,51 @@ Bytes Playlist(const std::vector<std::pair<std::string, std::pair<uint32_t, int3
     return b;
 }
 
+// Cue points and labels after the samples, cut short and overlapping, and
+// CUE sheets.
+std::vector<std::pair<std::string, Bytes>> MarkerSeeds() {
+    std::vector<std::pair<std::string, Bytes>> s;
+    auto cue = [](uint32_t count, uint32_t claimed) {
+        Bytes body;
+        Put32(body, claimed);
+        for (uint32_t i = 0; i < count; ++i) {
+            Put32(body, i + 1);
+            Put32(body, 100 * i);
+            PutText(body, "data");
+            Put32(body, 0);
+            Put32(body, 0);
+            Put32(body, 100 * i);
+        }
+        return body;
+    };
+    Bytes adtl;
+    PutText(adtl, "adtl");
+    Bytes labl;
+    Put32(labl, 1);
+    PutText(labl, "Intro");
+    labl.push_back(0);
+    Chunk(adtl, "labl", labl);
+    Chunk(adtl, "labl", Bytes{2, 0, 0, 0, 'x'}, 1000);  // claims more than there is
+    Bytes c;
+    Chunk(c, "fmt ", FmtBody({1, 2, 44100, 16}));
+    Chunk(c, "data", Samples({1, 2, 44100, 16}, 300));
+    Chunk(c, "cue ", cue(2, 2));
+    Chunk(c, "LIST", adtl);
+    s.push_back({"cue_and_labels.wav", Riff(c)});
+    Bytes lying;
+    Chunk(lying, "fmt ", FmtBody({}));
+    Chunk(lying, "data", Samples({}, 50));
+    Chunk(lying, "cue ", cue(1, 0xFFFFFFFF));
+    s.push_back({"cue_count_lies.wav", Riff(lying)});
+    Bytes cut = Riff(c);
+    cut.resize(cut.size() - 9);
+    s.push_back({"cut_in_labels.wav", cut});
+    s.push_back({"sheet.cue", Text("FILE \"a.wav\" WAVE\n  TRACK 01 AUDIO\n    INDEX 01 00:00:00\n  TRACK 02 AUDIO\n"
+                                   "    INDEX 00 00:01:00\n    INDEX 01 00:02:74\n")});
+    s.push_back({"sheet_bad.cue", Text("TRACK\nINDEX 01 99999999999:00:00\nINDEX x\nINDEX 01 -1:-1:-1\n")});
+    return s;
+}
+
 std::vector<std::pair<std::string, Bytes>> PlaylistSeeds() {
     std::vector<std::pair<std::string, Bytes>> s;
     s.push_back({"three.wls", Playlist({{"/music/a.wav", {88200, 500}}, {"b.wav", {0, 0}}, {"c d.wav", {4, 1}}})});
@@ -257,6 +302,8 @@ int main(int argc, char** argv) {
         Write(out / "peak_file", name, bytes);
     }
     for (const auto& [name, bytes] : PlaylistSeeds()) Write(out / "playlist", name, bytes);
+    for (const auto& [name, bytes] : WaveSeeds()) Write(out / "wave_markers", name, bytes);
+    for (const auto& [name, bytes] : MarkerSeeds()) Write(out / "wave_markers", name, bytes);
     for (const auto& [name, bytes] : SettingsSeeds()) {
         Write(out / "settings", name, bytes);
         Write(out / "values", name, bytes);

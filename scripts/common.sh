@@ -1,8 +1,8 @@
 # Shared by the set-up scripts: package installation and headless services.
 
 # python3 turns the manual from Markdown into a man page.
-KORVI_BUILD_PACKAGES="g++ cmake ninja-build pkg-config libwxgtk3.2-dev portaudio19-dev python3"
-KORVI_TEST_PACKAGES="libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth x11-utils imagemagick pulseaudio pulseaudio-utils libasound2-plugins sox desktop-file-utils appstream fiu-utils libfiu-dev"
+KORVI_BUILD_PACKAGES="g++ cmake ninja-build pkg-config libwxgtk3.2-dev portaudio19-dev python3 libsndfile1-dev libsoxr-dev"
+KORVI_TEST_PACKAGES="libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth x11-utils imagemagick pulseaudio pulseaudio-utils libasound2-plugins sox desktop-file-utils appstream fiu-utils libfiu-dev flac cuetools ffmpeg"
 # libFuzzer with AddressSanitizer and UndefinedBehaviorSanitizer (clang 14).
 KORVI_FUZZ_PACKAGES="clang libclang-rt-14-dev"
 

@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <vector>
 
+#include "formats/import.h"
 #include "platform/prompter.h"
 #include "wavefile/open_reason.h"
 #include "wavefile/wave_file.h"
@@ -123,11 +124,19 @@ std::string DescribePosition(uint64_t bytes, int channels, uint32_t rate) {
     return text;
 }
 
+namespace {
+// Files in other formats are one conversion away.
+void SayImportHint(const std::string& path) {
+    if (formats::CanImport(path)) Say("korvi-batch import " + path + " OUT.wav makes a 16-bit PCM copy of it");
+}
+}  // namespace
+
 bool CheckInputWave(platform::Prompter& prompter, const std::string& path) {
     const wavefile::WaveOpenReason why = wavefile::ExplainWaveFile(path);
     if (why.code == 0) return true;
     wavefile::ReportWaveFileError(prompter, why.code);
     Say(path + ": " + why.reason);
+    SayImportHint(path);
     return false;
 }
 
@@ -135,6 +144,7 @@ bool SayInputReason(const std::string& path) {
     const wavefile::WaveOpenReason why = wavefile::ExplainWaveFile(path);
     if (why.code == 0) return false;
     Say(path + ": " + why.reason);
+    SayImportHint(path);
     return true;
 }
 

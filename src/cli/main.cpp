@@ -18,6 +18,7 @@
 #include "cli/batch_operations.h"
 #include "cli/cli_common.h"
 #include "cli/edit_commands.h"
+#include "cli/format_commands.h"
 #include "cli/preset_commands.h"
 #include "cli/progress_line.h"
 #include "cli/restoration_commands.h"
@@ -63,6 +64,13 @@ void Usage(std::FILE* out) {
         "  korvi-batch record OUT --seconds S [--rate R] [--mono] [--device N]\n"
         "  korvi-batch devices\n"
         "  korvi-batch playlist show FILE.wls | playlist create OUT.wls FILE...\n"
+        "  korvi-batch import IN OUT.wav [--rate R] [--yes | --no]\n"
+        "      any file libsndfile reads (FLAC, AIFF, 24-bit, float, RF64...) as a 16-bit PCM WAV\n"
+        "  korvi-batch export IN.wav OUT [--tag KEY=VALUE]... [--yes | --no]\n"
+        "      to the format OUT's extension names: flac, wav, aiff, w64, rf64, caf, au, ogg, opus, mp3\n"
+        "      tags: title, artist, album, tracknumber, comment, date, genre, copyright\n"
+        "  korvi-batch cue FILE.wav --markers POS,POS,... | --markers-file LIST   a CUE sheet on stdout\n"
+        "  korvi-batch cue FILE.wav --read SHEET.cue     the sheet's track starts, in data bytes\n"
         "positions (POS): 12.5s seconds, 1:02.5 minutes and seconds, 5512f sample frames, or data bytes\n"
         "options go before or after the operation or file names; --quiet: no progress and no notes,\n"
         "--verbose: the sound system's own messages too\n"
@@ -383,6 +391,9 @@ static int Dispatch(std::vector<char*> args) {
     if (cmd == "make-waves") return cli::CmdMakeWaves(argc, argv);
     if (cmd == "edit") return cli::CmdEdit(argc, argv);
     if (cmd == "playlist") return cli::CmdPlaylist(argc, argv);
+    if (cmd == "import") return cli::CmdImport(argc, argv);
+    if (cmd == "export") return cli::CmdExport(argc, argv);
+    if (cmd == "cue") return cli::CmdCue(argc, argv);
     return UsageError("unknown command '" + cmd + "'");
 }
 

@@ -87,6 +87,11 @@ enum CommandId : int {
     kCmdNudgeEndRight,
     kCmdNudgeStartLeft,
     kCmdNudgeStartRight,
+    // Other formats at the door.
+    kCmdExportDestination,
+    kCmdWriteCueSheet,
+    kCmdResample,
+    kCmdReadCueSheet,
     // Filters and effects, with the identifiers their help texts use.
     kCmdGraphicEq = 32820,
     kCmdChangeSpeed = 32851,

@@ -18,6 +18,7 @@
 #include "edits/file_ops.h"
 #include "gui/command_ids.h"
 #include "gui/doc_view.h"
+#include "gui/format_commands.h"
 #include "gui/main_frame.h"
 #include "gui/playlist_window.h"
 #include "gui/shell_dialogs.h"
@@ -192,7 +193,10 @@ void KorviApp::CancelRunning() {
 
 bool KorviApp::OpenDocument(const std::string& path) {
     RunningScope running;
-    wxDocument* doc = docs_->CreateDocument(wxString::FromUTF8(path), wxDOC_SILENT);
+    // Other formats open as a 16-bit working copy; the history keeps the original.
+    const auto source = SourceToOpen(path);
+    if (!source) return false;
+    wxDocument* doc = docs_->CreateDocument(wxString::FromUTF8(*source), wxDOC_SILENT);
     if (!doc) return false;
     if (frame_) frame_->AddRecentFile(path);
     return true;

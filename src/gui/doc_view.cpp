@@ -15,6 +15,7 @@
 #include "gui/command_ids.h"
 #include "gui/dialogs.h"
 #include "gui/effect_dialogs.h"
+#include "gui/format_commands.h"
 #include "gui/main_frame.h"
 #include "gui/wx_platform.h"
 
@@ -130,6 +131,7 @@ bool KorviView::OnCreate(wxDocument* doc, long flags) {
 bool KorviView::InitialUpdate() {
     canvas_->Relayout();
     if (!model_->OnInitialUpdate()) return false;
+    LoadFileMarkers(*this);
     Doc().Model().AddView(model_.get());
     static_cast<wxDocMDIChildFrame*>(GetFrame())->SetTitle(wxString::FromUTF8(Title()));
     canvas_->Redraw();
@@ -195,6 +197,7 @@ bool IsImplemented(int id) {
     case kCmdChopFile: case kCmdGainNormalize: case kCmdZoomIn: case kCmdZoomOut: case kCmdSyncFiles:
     case kCmdSelectSourcePane: case kCmdSelectDestPane: case kCmdPageDown: case kCmdPageUp:
     case kCmdNudgeEndLeft: case kCmdNudgeEndRight: case kCmdNudgeStartLeft: case kCmdNudgeStartRight:
+    case kCmdExportDestination: case kCmdWriteCueSheet: case kCmdResample: case kCmdReadCueSheet:
         return true;
     default: return IsUndoEntry(id) || IsEffectDialogCommand(id);
     }
@@ -221,10 +224,10 @@ bool KorviView::RunCommand(int id) {
         return true;
     }
     switch (id) {
-    case kCmdSaveSourceAs: doc.OnSaveSourceAs(); break;
+    case kCmdSaveSourceAs: SaveSourceAsWithMarkers(*this); break;
     case kCmdCloseSource: doc.OnCloseSource(); break;
     case kCmdOpenDestination: doc.OnOpenDestination(); break;
-    case kCmdSaveDestinationAs: doc.OnSaveDestinationAs(); break;
+    case kCmdSaveDestinationAs: SaveDestinationAsWithMarkers(*this); break;
     case kCmdCloseDestination: doc.OnCloseDestination(); break;
     case kCmdMakeDestinationSource: doc.OnMakeDestSource(); break;
     case kCmdFileInfo: {
@@ -277,7 +280,7 @@ bool KorviView::RunCommand(int id) {
     case kCmdPause: playback_->Pause(); break;
     case kCmdPauseKey: playback_->PauseKey(); break;
     default:
-        if (!OpenEffectDialog(id, *this)) return false;
+        if (!RunFormatCommand(*this, id) && !OpenEffectDialog(id, *this)) return false;
         break;
     }
     if (canvas_) canvas_->Redraw();

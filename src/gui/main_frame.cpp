@@ -14,6 +14,7 @@
 #include "gui/command_ids.h"
 #include "gui/doc_view.h"
 #include "gui/effect_dialogs.h"
+#include "gui/format_commands.h"
 #include "gui/icons.h"
 #include "gui/wx_platform.h"
 #include "platform/app_settings.h"
@@ -293,7 +294,7 @@ bool CMainFrame::Dispatch(int id, KorviView* view) {
 void CMainFrame::OpenSource() {
     auto& settings = App().Settings();
     const std::string start = document::GoToLastPath(settings);
-    auto path = Prompts().AskOpenPath("Open Source", document::kWaveFileFilter, start);
+    auto path = Prompts().AskOpenPath("Open Source", kOpenSourceFilter, start);
     if (!path) return;
     // Not remembering the folder is no reason to refuse the file.
     (void)settings.WriteString("KORVI", "LastPath", *path);

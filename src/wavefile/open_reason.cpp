@@ -102,7 +102,13 @@ WaveOpenReason ExplainWaveFile(const std::string& path) {
             const uint32_t rate = Le32(f + 4);
             if (tag == 3)
                 return {kWaveUnsupportedFormat, kOnly16 + "this file is " + std::to_string(bits) + "-bit floating point"};
-            if (tag == 0xFFFE) {
+            // 16-bit PCM under an extensible header opens as a plain file.
+            static constexpr uint8_t kPcmSubFormat[16] = {0x01, 0x00, 0x00, 0x00, 0x00, 0x00, 0x10, 0x00,
+                                                          0x80, 0x00, 0x00, 0xaa, 0x00, 0x38, 0x9b, 0x71};
+            const bool plainExtensible = tag == 0xFFFE && size >= 40 && got >= 40 && bits == 16 &&
+                                         Le16(f + 16) >= 22 && (Le16(f + 18) == 16 || Le16(f + 18) == 0) &&
+                                         std::memcmp(f + 24, kPcmSubFormat, 16) == 0;
+            if (tag == 0xFFFE && !plainExtensible) {
                 // The extensible header keeps the real sample format further on.
                 const bool pcm = got >= 26 && Le16(f + 24) == 1;
                 if (pcm && bits != 16) return {kWaveUnsupportedFormat, BitsText(bits)};
@@ -110,7 +116,7 @@ WaveOpenReason ExplainWaveFile(const std::string& path) {
                 return {kWaveUnsupportedFormat,
                         "only plain 16-bit PCM WAV files can be opened; this file has an extensible header"};
             }
-            if (tag != 1)
+            if (tag != 1 && !plainExtensible)
                 return {kWaveUnsupportedFormat, kOnly16 + "this file is compressed (format " + std::to_string(tag) + ")"};
             if (bits != 16) return {kWaveBadResolution, BitsText(bits)};
             if (channels != 1 && channels != 2)

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 
 #include "dsp/byte_order.h"
 #include "platform/file_system.h"
@@ -46,10 +47,20 @@ int ReadFormatChunk(RiffFile& io, const ChunkInfo& riff, PcmWaveFormat& format, 
     fmt = ChunkInfo{};
     fmt.ckid = kFmtId;
     if (io.Descend(fmt, &riff, kFindChunk) != kRiffOk || fmt.cksize < 16) return kWaveUnsupportedFormat;
-    uint8_t raw[16];
+    uint8_t raw[40];
     if (io.Read(raw, 16) != 16) return kWaveUnsupportedFormat;
-    if (io.Ascend(fmt) != kRiffOk) return kWaveUnsupportedFormat;
     format = DecodeFormat(raw);
+    // 16-bit PCM under an extensible header (other programs write one above
+    // 48 kHz) is a plain 16-bit file: taken as it is, header and all.
+    static constexpr uint8_t kPcmSubFormat[16] = {0x01, 0x00, 0x00, 0x00, 0x00, 0x00, 0x10, 0x00,
+                                                  0x80, 0x00, 0x00, 0xaa, 0x00, 0x38, 0x9b, 0x71};
+    if (format.wFormatTag == 0xFFFE && fmt.cksize >= 40 && format.wBitsPerSample == 16) {
+        if (io.Read(raw + 16, 24) != 24) return kWaveUnsupportedFormat;
+        const unsigned extraSize = LoadU16(raw + 16), validBits = LoadU16(raw + 18);
+        if (extraSize >= 22 && (validBits == 16 || validBits == 0) && std::memcmp(raw + 24, kPcmSubFormat, 16) == 0)
+            format.wFormatTag = 1;
+    }
+    if (io.Ascend(fmt) != kRiffOk) return kWaveUnsupportedFormat;
     return kWaveOk;
 }
 

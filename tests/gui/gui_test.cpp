@@ -3,6 +3,7 @@
 // simulator, every question through a scripted prompter, sound to a virtual
 // device. Results are checked on disk and in the models.
 #include <gtest/gtest.h>
+#include <sndfile.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -22,6 +23,7 @@
 #include <wx/clipbrd.h>
 #include <wx/dcmemory.h>
 #include <wx/dnd.h>
+#include <wx/docmdi.h>
 #include <wx/docview.h>
 #include <wx/evtloop.h>
 #include <wx/init.h>
@@ -280,8 +282,13 @@ TEST_F(Gui, FilesThatAreNoWaveFilesOpenNoWindowWhetherOpenedOrDropped) {
     deep[34] = 24;  // bits per sample
     deep[32] = 3;   // block align
     test::WriteAll(File("deep.wav"), deep);
+    // A coding neither the wave layer nor the importer knows.
+    auto odd = whole;
+    odd[20] = 0x34;
+    odd[21] = 0x12;
+    test::WriteAll(File("odd.wav"), odd);
     ASSERT_EQ(0, ::mkfifo(File("pipe.wav").c_str(), 0600));
-    for (const char* name : {"notes.wav", "cut.wav", "deep.wav", "pipe.wav"}) {
+    for (const char* name : {"notes.wav", "cut.wav", "odd.wav", "pipe.wav"}) {
         for (bool drop : {false, true}) {
             SCOPED_TRACE(testing::Message() << name << (drop ? " dropped" : " opened"));
             prompter().Clear();
@@ -301,6 +308,27 @@ TEST_F(Gui, FilesThatAreNoWaveFilesOpenNoWindowWhetherOpenedOrDropped) {
         }
     }
     EXPECT_EQ(std::vector<uint8_t>(200, 'x'), Bytes(File("notes.wav")));
+    // A 24-bit file opens, as a 16-bit working copy, and the user is told.
+    for (bool drop : {false, true}) {
+        SCOPED_TRACE(drop ? "deep.wav dropped" : "deep.wav opened");
+        prompter().Clear();
+        if (drop) {
+            wxArrayString files;
+            files.Add(File("deep.wav"));
+            dynamic_cast<wxFileDropTarget*>(Frame().GetDropTarget())->OnDropFiles(10, 10, files);
+        } else {
+            prompter().QueuePath(File("deep.wav"));
+            Command(commands::kCmdOpenSource);
+        }
+        Pump(200);
+        ASSERT_NE(nullptr, Frame().ActiveView());
+        EXPECT_EQ(16, test::ParseWave(Frame().ActiveView()->Doc().Model().GetPathName()).bits);
+        ASSERT_FALSE(prompter().Messages().empty());
+        EXPECT_EQ("Import", prompter().Messages().back().caption);
+        App().Docs()->CloseDocuments(true);
+        Pump(100);
+    }
+    EXPECT_EQ(deep, Bytes(File("deep.wav")));
 }
 
 TEST_F(Gui, KeysRunTheirCommandOnce) {
@@ -949,6 +977,107 @@ TEST_F(Gui, RecordFileTakesWhatPlaysIntoTheSoundServer) {
     w->Press(RecordWindow::kClose);
     Pump(100);
     EXPECT_EQ(nullptr, RecordWindow::Current());
+}
+
+
+TEST_F(Gui, OtherFormatsOpenAsWorkingCopiesAndTheDestinationExportsWithTagsAndACueSheet) {
+    // A 24-bit FLAC at 48 kHz, made by SoX: the wave layer refuses it, so a
+    // 16-bit working copy is opened in its place and the user told so.
+    const std::string flac = File("concert.flac");
+    ASSERT_EQ(0, test::RunCommand("sox -D -n -r 48000 -b 24 -c 2 " + flac + " synth 1 sine 440 vol 0.5 2>&1"));
+    ASSERT_EQ(0, test::RunCommand("sox -D " + flac + " -b 16 " + File("ref.wav") + " 2>&1"));
+    KorviView& v = OpenSource(flac);
+    const std::string copy = v.Doc().Model().GetPathName();
+    EXPECT_EQ(gSession->tempDir + "/concert.wav", copy);
+    const auto imported = test::ParseWave(copy);
+    const auto reference = test::ParseWave(File("ref.wav"));
+    EXPECT_EQ(16, imported.bits);
+    EXPECT_EQ(48000u, imported.rate);
+    ASSERT_EQ(reference.samples.size(), imported.samples.size());
+    int worst = 0;
+    for (size_t i = 0; i < imported.samples.size(); ++i)
+        worst = std::max(worst, std::abs(imported.samples[i] - reference.samples[i]));
+    EXPECT_LE(worst, 1);
+    const auto messages = prompter().Messages();
+    ASSERT_FALSE(messages.empty());
+    EXPECT_EQ("Import", messages.back().caption);
+    EXPECT_NE(std::string::npos, messages.back().text.find("Signed 24 bit PCM")) << messages.back().text;
+    EXPECT_NE(std::string::npos, messages.back().text.find(copy)) << messages.back().text;
+
+    // The destination, exported as FLAC with the tags typed in.
+    auto& doc = v.Doc().Model();
+    ASSERT_TRUE(doc.EnsureDestination());
+    const auto processed = test::Noise(2 * 4800, 3, 9000);
+    test::WriteWave(doc.GetDestPath(), 2, 48000, processed);
+    doc.UpdateAllViews();
+    Pump(50);
+    prompter().QueuePath(File("out.flac"));
+    for (const char* text : {"Encore", "The Band", "Live", "7"}) prompter().QueueText(std::string(text));
+    Command(commands::kCmdExportDestination);
+    ASSERT_EQ(0, test::RunCommand("flac -s -d -o " + File("back.wav") + " " + File("out.flac") + " 2>&1"));
+    EXPECT_EQ(processed, test::ParseWave(File("back.wav")).samples);
+    std::string tags;
+    ASSERT_EQ(0, test::RunCommand("metaflac --export-tags-to=- " + File("out.flac"), &tags));
+    for (const char* want : {"title=Encore", "artist=The Band", "album=Live", "tracknumber=7"})
+        EXPECT_NE(std::string::npos, tags.find(want)) << want << " in " << tags;
+
+    // Markers of the destination go into the file it is saved as, where other
+    // programs see them as cue points, and come back when it opens as a source.
+    v.Model().m_dest.AddMarker(4 * 1200);
+    v.Model().m_dest.AddMarker(4 * 3000);
+    prompter().QueuePath(File("kept.wav"));
+    Command(commands::kCmdSaveDestinationAs);
+    ASSERT_EQ(File("kept.wav"), doc.GetDestPath());
+    SF_INFO sfinfo{};
+    SNDFILE* sf = sf_open(File("kept.wav").c_str(), SFM_READ, &sfinfo);
+    ASSERT_NE(nullptr, sf);
+    SF_CUES cues{};
+    EXPECT_EQ(SF_TRUE, sf_command(sf, SFC_GET_CUE, &cues, sizeof cues));
+    sf_close(sf);
+    ASSERT_EQ(2u, cues.cue_count);
+    EXPECT_EQ(1200u, cues.cue_points[0].sample_offset);
+    EXPECT_EQ(3000u, cues.cue_points[1].sample_offset);
+    EXPECT_EQ(processed, test::ParseWave(File("kept.wav")).samples);
+    KorviView& kept = OpenSource(File("kept.wav"));
+    ASSERT_NE(&v, &kept);
+    const auto& keptMarkers = kept.Model().m_source.Markers();
+    ASSERT_EQ(2u, keptMarkers.size());
+    EXPECT_EQ(4u * 1200, keptMarkers[0].position);
+    EXPECT_EQ(4u * 3000, keptMarkers[1].position);
+    App().Docs()->CloseDocument(&kept.Doc(), true);
+    Pump(100);
+    static_cast<wxDocMDIChildFrame*>(v.GetFrame())->Activate();
+    Pump(100);
+    ASSERT_EQ(&v, Frame().ActiveView());
+
+    // The source pane's markers, as a CUE sheet beside its file.
+    v.Model().m_bSourceActive = 1;
+    auto& pane = v.Model().ActivePane();
+    pane.AddMarker(48000 * 4 / 4);        // 0.25 s
+    pane.AddMarker(48000 * 4 * 3 / 5);    // 0.6 s
+    Command(commands::kCmdWriteCueSheet);
+    std::string breaks;
+    ASSERT_EQ(0, test::RunCommand("cuebreakpoints " + gSession->tempDir + "/concert.cue", &breaks));
+    EXPECT_EQ("0:00.18\n0:00.45\n", breaks);  // 0.25 s and 0.6 s in 1/75 s frames
+    // Read back, the markers sit at the starts of those CD frames.
+    pane.ClearMarkers();
+    prompter().QueuePath(gSession->tempDir + "/concert.cue");
+    Command(commands::kCmdReadCueSheet);
+    ASSERT_EQ(2u, pane.Markers().size());
+    EXPECT_EQ(18u * 640 * 4, pane.Markers()[0].position);  // 640 sample frames a CD frame at 48 kHz
+    EXPECT_EQ(45u * 640 * 4, pane.Markers()[1].position);
+
+    // Resample: a copy at 44.1 kHz opens as a source of its own.
+    prompter().QueueText(std::string("44100"));
+    Command(commands::kCmdResample);
+    Pump(200);
+    KorviView* r = Frame().ActiveView();
+    ASSERT_NE(nullptr, r);
+    ASSERT_NE(&v, r);
+    const auto resampled = test::ParseWave(r->Doc().Model().GetPathName());
+    EXPECT_EQ(44100u, resampled.rate);
+    EXPECT_NEAR(2.0 * 44100, static_cast<double>(resampled.samples.size()), 2);
+    Screenshot("formats_resampled.png");
 }
 
 }  // namespace

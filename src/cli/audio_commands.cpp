@@ -36,30 +36,16 @@ extern "C" void OnSigint(int) {
 }
 
 // Counts what it shows, so a command knows a failure was reported.
-class CountingPrompter final : public platform::Prompter {
+class CountingPrompter final : public platform::ForwardingPrompter {
 public:
-    explicit CountingPrompter(platform::Prompter& inner) : inner_(inner) {}
+    explicit CountingPrompter(platform::Prompter& inner) : ForwardingPrompter(inner) {}
     int Count() const { return count_; }
     void Message(const std::string& text, const std::string& caption, platform::Icon icon) override {
         ++count_;
         inner_.Message(text, caption, icon);
     }
-    platform::Answer Ask(const std::string& text, const std::string& caption, platform::Buttons buttons,
-                         platform::Icon icon) override {
-        return inner_.Ask(text, caption, buttons, icon);
-    }
-    std::optional<std::string> AskOpenPath(const std::string& t, const std::string& w, const std::string& p) override {
-        return inner_.AskOpenPath(t, w, p);
-    }
-    std::optional<std::string> AskSavePath(const std::string& t, const std::string& w, const std::string& p) override {
-        return inner_.AskSavePath(t, w, p);
-    }
-    std::optional<std::string> AskText(const std::string& p, const std::string& c, const std::string& i) override {
-        return inner_.AskText(p, c, i);
-    }
 
 private:
-    platform::Prompter& inner_;
     int count_ = 0;
 };
 

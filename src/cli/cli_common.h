@@ -65,27 +65,13 @@ bool IsWriteErrno(int error);
 // Passes everything to the command line's prompter and notes whether one of
 // the program's own write-failure messages went by: how a command tells a
 // failed write from its other failures once the layers below have cleaned up.
-class WatchingPrompter final : public platform::Prompter {
+class WatchingPrompter final : public platform::ForwardingPrompter {
 public:
-    explicit WatchingPrompter(platform::Prompter& inner) : inner_(inner) {}
+    explicit WatchingPrompter(platform::Prompter& inner) : ForwardingPrompter(inner) {}
     bool SawWriteFailure() const { return sawWrite_; }
     void Message(const std::string& text, const std::string& caption, platform::Icon icon) override;
-    platform::Answer Ask(const std::string& text, const std::string& caption, platform::Buttons buttons,
-                         platform::Icon icon) override {
-        return inner_.Ask(text, caption, buttons, icon);
-    }
-    std::optional<std::string> AskOpenPath(const std::string& t, const std::string& w, const std::string& p) override {
-        return inner_.AskOpenPath(t, w, p);
-    }
-    std::optional<std::string> AskSavePath(const std::string& t, const std::string& w, const std::string& p) override {
-        return inner_.AskSavePath(t, w, p);
-    }
-    std::optional<std::string> AskText(const std::string& p, const std::string& c, const std::string& i) override {
-        return inner_.AskText(p, c, i);
-    }
 
 private:
-    platform::Prompter& inner_;
     bool sawWrite_ = false;
 };
 

@@ -35,6 +35,35 @@ public:
     }
 };
 
+// Passes every call on to another prompter; a decorator overrides the calls
+// it watches or changes.
+class ForwardingPrompter : public Prompter {
+public:
+    explicit ForwardingPrompter(Prompter& inner) : inner_(inner) {}
+    void Message(const std::string& text, const std::string& caption, Icon icon) override {
+        inner_.Message(text, caption, icon);
+    }
+    Answer Ask(const std::string& text, const std::string& caption, Buttons buttons, Icon icon) override {
+        return inner_.Ask(text, caption, buttons, icon);
+    }
+    std::optional<std::string> AskOpenPath(const std::string& t, const std::string& w, const std::string& p) override {
+        return inner_.AskOpenPath(t, w, p);
+    }
+    std::optional<std::string> AskSavePath(const std::string& t, const std::string& w, const std::string& p) override {
+        return inner_.AskSavePath(t, w, p);
+    }
+    std::optional<std::string> AskText(const std::string& p, const std::string& c, const std::string& i) override {
+        return inner_.AskText(p, c, i);
+    }
+    std::optional<std::vector<std::string>> AskOpenPaths(const std::string& t, const std::string& w,
+                                                         const std::string& p) override {
+        return inner_.AskOpenPaths(t, w, p);
+    }
+
+protected:
+    Prompter& inner_;
+};
+
 // Records everything shown and answers from a script; for tests.
 class ScriptedPrompter final : public Prompter {
 public:

@@ -390,8 +390,9 @@ TEST_F(Gui, SpacePlaysThroughTheRealSoundDeviceAndThePlayLineFollows) {
         }
     } restore;
     if (audio::CountOutputDevices() == 0) GTEST_SKIP() << "the sound server answers but PortAudio lists no devices";
-    // Three quarters of a second of stereo at 44.1 kHz.
-    test::WriteWave(File("tone.wav"), 2, 44100, test::Noise(2 * 33075, 4, 3000));
+    // Two seconds of stereo at 44.1 kHz: long enough to see the position move
+    // on a machine slowed by sanitizers.
+    test::WriteWave(File("tone.wav"), 2, 44100, test::Noise(2 * 88200, 4, 3000));
     KorviView& v = OpenSource(File("tone.wav"));
     v.Canvas()->SetFocus();
     Pump(50);
@@ -908,6 +909,11 @@ TEST_F(Gui, RecordFileRecordsReRecordsAppendingSavesAndOpensTheTake) {
         w->Press(RecordWindow::kRecord);
         EXPECT_EQ("Stop", w->ButtonOf(RecordWindow::kRecord)->GetLabel());
         EXPECT_EQ(engine::kAudioRecording, static_cast<int>(engine::gAudioState));
+        // A few buffers at least, however slowly a loaded machine delivers them.
+        EXPECT_TRUE(PumpUntil([] {
+            auto input = gSession->backend.LastInput();
+            return input && !input->closed && input->Bytes().size() >= 3 * 8192;
+        }));
         Pump(ms);
     };
     takeFor(300);

@@ -8,6 +8,21 @@
 
 namespace korvi::platform {
 
+// An open file descriptor, closed when it goes out of scope; Close() closes
+// it early and says whether that worked.
+class UniqueFd {
+public:
+    explicit UniqueFd(int fd) : fd_(fd) {}
+    ~UniqueFd() { (void)Close(); }
+    UniqueFd(const UniqueFd&) = delete;
+    UniqueFd& operator=(const UniqueFd&) = delete;
+    int get() const { return fd_; }
+    bool Close();
+
+private:
+    int fd_;
+};
+
 // A regular file exists at path (tested without opening it).
 bool FileExists(const std::string& path);
 // Both paths name one existing file (the same device and inode), however they

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "dsp/byte_order.h"
+#include "platform/file_system.h"
 
 namespace korvi::wavefile {
 
@@ -143,19 +144,7 @@ void SyncDirectoryOf(const std::string& path) {
     ::close(fd);
 }
 
-class Fd {
-public:
-    explicit Fd(int fd) : fd_(fd) {}
-    ~Fd() {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    Fd(const Fd&) = delete;
-    Fd& operator=(const Fd&) = delete;
-    int get() const { return fd_; }
-
-private:
-    int fd_;
-};
+using Fd = platform::UniqueFd;
 
 // Writes the sizes and the length a cut ends with.
 bool FinishCut(int fd, const CutPlan& p) {

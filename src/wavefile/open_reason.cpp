@@ -10,6 +10,7 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/file_system.h"
 #include "wavefile/edit_intent.h"
 #include "wavefile/wave_file.h"
 
@@ -19,19 +20,7 @@ namespace {
 uint32_t Le32(const uint8_t* p) { return p[0] | p[1] << 8 | p[2] << 16 | static_cast<uint32_t>(p[3]) << 24; }
 uint16_t Le16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
 
-class Fd {
-public:
-    explicit Fd(int fd) : fd_(fd) {}
-    ~Fd() {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    Fd(const Fd&) = delete;
-    Fd& operator=(const Fd&) = delete;
-    int get() const { return fd_; }
-
-private:
-    int fd_;
-};
+using Fd = platform::UniqueFd;
 
 // Reads up to n bytes at offset; fewer only at the end of the file.
 size_t ReadAt(int fd, uint64_t offset, uint8_t* out, size_t n) {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "dsp/byte_order.h"
+#include "platform/file_system.h"
 #include "wavefile/wave_file.h"
 
 namespace korvi::wavefile {
@@ -30,22 +31,7 @@ bool WriteAllAt(int fd, const uint8_t* p, size_t n, uint64_t offset) {
     return true;
 }
 
-class Fd {
-public:
-    explicit Fd(int fd) : fd_(fd) {}
-    ~Fd() {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    int get() const { return fd_; }
-    bool Close() {
-        int fd = fd_;
-        fd_ = -1;
-        return fd < 0 || ::close(fd) == 0;
-    }
-
-private:
-    int fd_;
-};
+using Fd = platform::UniqueFd;
 
 }  // namespace
 

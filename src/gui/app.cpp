@@ -197,7 +197,10 @@ bool KorviApp::OpenDocument(const std::string& path) {
     const auto source = SourceToOpen(path);
     if (!source) return false;
     wxDocument* doc = docs_->CreateDocument(wxString::FromUTF8(*source), wxDOC_SILENT);
-    if (!doc) return false;
+    if (!doc) {
+        if (*source != path) ReleaseWorkingCopies(nullptr);
+        return false;
+    }
     if (frame_) frame_->AddRecentFile(path);
     return true;
 }

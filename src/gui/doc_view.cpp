@@ -67,6 +67,13 @@ bool KorviDocument::OnSaveModified() {
     return true;
 }
 
+bool KorviDocument::OnCloseDocument() {
+    const bool closed = wxDocument::OnCloseDocument();
+    // The working copy this window showed is not needed once nothing shows it.
+    ReleaseWorkingCopies(this);
+    return closed;
+}
+
 // --- view
 
 KorviView::KorviView() = default;

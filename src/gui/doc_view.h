@@ -30,6 +30,7 @@ public:
     bool OnOpenDocument(const wxString& file) override;
     bool OnNewDocument() override { return false; }
     bool OnSaveModified() override;
+    bool OnCloseDocument() override;
     bool IsModified() const override { return model_->IsModified(); }
     bool Save() override { return true; }  // files are written by the document's own commands
     // The user has already answered the save question for this close.

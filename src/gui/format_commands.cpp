@@ -13,6 +13,7 @@
 #include "formats/export.h"
 #include "formats/import.h"
 #include "formats/wave_markers.h"
+#include "formats/working_copies.h"
 #include "gui/app.h"
 #include "gui/doc_view.h"
 #include "gui/wx_platform.h"
@@ -29,6 +30,11 @@ const char* const kOpenSourceFilter =
     "Wave File (*.wav)|*.wav|All files (*.*)|*.*||";
 
 namespace {
+
+formats::WorkingCopies& Copies() {
+    static formats::WorkingCopies copies;
+    return copies;
+}
 
 const char* const kExportFilter =
     "FLAC (*.flac)|*.flac|Wave File (*.wav)|*.wav|AIFF (*.aiff)|*.aiff|Wave 64 (*.w64)|*.w64|"
@@ -152,6 +158,7 @@ void Resample(KorviView& view) {
         return;
     }
     Prompts().Message(report.Summary(), "Resample", platform::Icon::Information);
+    Copies().Add(report.copy);
     App().OpenDocument(report.copy);
 }
 
@@ -220,7 +227,20 @@ std::optional<std::string> SourceToOpen(const std::string& path) {
         return std::nullopt;
     }
     Prompts().Message(report.Summary(), "Import", platform::Icon::Information);
+    Copies().Add(report.copy);
     return report.copy;
+}
+
+void ReleaseWorkingCopies(const wxDocument* closing) {
+    std::vector<std::string> open;
+    if (App().Docs())
+        for (wxDocument* d : App().Docs()->GetDocumentsVector()) {
+            auto* doc = dynamic_cast<KorviDocument*>(d);
+            if (!doc || doc == closing) continue;
+            open.push_back(doc->Model().GetPathName());
+            open.push_back(doc->Model().GetDestPath());
+        }
+    (void)Copies().Release(open, Prompts());
 }
 
 bool RunFormatCommand(KorviView& view, int id) {

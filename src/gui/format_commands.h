@@ -5,6 +5,8 @@
 #include <optional>
 #include <string>
 
+class wxDocument;
+
 namespace korvi::gui {
 
 class KorviView;
@@ -23,6 +25,10 @@ std::optional<std::string> SourceToOpen(const std::string& path);
 void LoadFileMarkers(KorviView& view);
 void SaveDestinationAsWithMarkers(KorviView& view);
 void SaveSourceAsWithMarkers(KorviView& view);
+
+// Working copies that no window other than closing (which may be nullptr)
+// shows any more are removed; changed ones only when the user agrees.
+void ReleaseWorkingCopies(const wxDocument* closing);
 
 // Export Destination, Write CUE Sheet and Resample; false for other commands.
 bool RunFormatCommand(KorviView& view, int id);

@@ -1084,6 +1084,26 @@ TEST_F(Gui, OtherFormatsOpenAsWorkingCopiesAndTheDestinationExportsWithTagsAndAC
     EXPECT_EQ(44100u, resampled.rate);
     EXPECT_NEAR(2.0 * 44100, static_cast<double>(resampled.samples.size()), 2);
     Screenshot("formats_resampled.png");
+
+    // Working copies go with their windows: the resampled one as it was made
+    // without a question, the imported one, changed in place, when the user agrees.
+    const std::string resampledCopy = r->Doc().Model().GetPathName();
+    prompter().Clear();
+    App().Docs()->CloseDocument(&r->Doc(), true);
+    Pump(100);
+    EXPECT_FALSE(fs::exists(resampledCopy));
+    EXPECT_TRUE(fs::exists(copy));
+    EXPECT_TRUE(prompter().Questions().empty());
+    fs::last_write_time(copy, fs::last_write_time(copy) + std::chrono::seconds(2));
+    prompter().QueueAnswer(platform::Answer::Yes);
+    App().Docs()->CloseDocument(&v.Doc(), true);
+    Pump(100);
+    EXPECT_FALSE(fs::exists(copy));
+    const auto asked = prompter().Questions();
+    ASSERT_FALSE(asked.empty());
+    EXPECT_NE(std::string::npos, asked.back().text.find(copy)) << asked.back().text;
+    EXPECT_TRUE(fs::exists(File("kept.wav")));
+    EXPECT_TRUE(fs::exists(flac));
 }
 
 }  // namespace

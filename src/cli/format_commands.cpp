@@ -1,5 +1,7 @@
 #include "cli/format_commands.h"
 
+#include "cli/progress_line.h"
+
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -13,6 +15,7 @@
 #include <vector>
 
 #include "cli/cli_common.h"
+#include "cli/progress_line.h"
 #include "formats/cue_sheet.h"
 #include "formats/export.h"
 #include "formats/import.h"
@@ -100,8 +103,15 @@ int CmdImport(int argc, char** argv) {
     // Ctrl-C stops the conversion cleanly: no half-written copy stays behind.
     gInterrupted = 0;
     auto previous = std::signal(SIGINT, [](int) { gInterrupted = 1; });
-    options.progress = [](double) { return gInterrupted == 0; };
-    const formats::ImportReport report = formats::ImportFile(in, out, options);
+    formats::ImportReport report;
+    {
+        FractionLine line;
+        options.progress = [&line](double done) {
+            line.Update(done);
+            return gInterrupted == 0;
+        };
+        report = formats::ImportFile(in, out, options);
+    }
     std::signal(SIGINT, previous);
     switch (report.status) {
     case formats::kImportOk: Note(report.Summary()); return kExitOk;

@@ -27,6 +27,15 @@ std::string Clock_(double seconds) {
     return text;
 }
 
+// "  7%  elapsed 0:03  remaining 0:40", redrawn over itself.
+void DrawLine(int percent, double elapsed) {
+    std::string remaining = "--:--";
+    if (percent > 0) remaining = Clock_(elapsed * (100 - percent) / percent);
+    std::fprintf(stderr, "\r%3d%%  elapsed %s  remaining %s\033[K", percent, Clock_(elapsed).c_str(),
+                 remaining.c_str());
+    std::fflush(stderr);
+}
+
 // One run's line. A ticker thread asks the loop for a redraw five times a
 // second; the drawing itself reads the run's state on the loop's thread.
 class TerminalProgress final : public engine::ProgressWindow {
@@ -56,13 +65,7 @@ public:
 
 private:
     void Draw() {
-        const int percent = engine::ProgressPercent();
-        const double elapsed = std::chrono::duration<double>(Clock::now() - start_).count();
-        std::string remaining = "--:--";
-        if (percent > 0) remaining = Clock_(elapsed * (100 - percent) / percent);
-        std::fprintf(stderr, "\r%3d%%  elapsed %s  remaining %s\033[K", percent, Clock_(elapsed).c_str(),
-                     remaining.c_str());
-        std::fflush(stderr);
+        DrawLine(engine::ProgressPercent(), std::chrono::duration<double>(Clock::now() - start_).count());
         drawn_ = true;
     }
 
@@ -85,5 +88,22 @@ ProgressLine::ProgressLine(platform::EventLoop& loop) {
 }
 
 ProgressLine::~ProgressLine() = default;
+
+FractionLine::FractionLine()
+    : active_(!Quiet() && ::isatty(STDERR_FILENO)), start_(Clock::now()), last_(start_) {}
+
+FractionLine::~FractionLine() {
+    if (drawn_) std::fputs("\r\033[K", stderr);
+}
+
+void FractionLine::Update(double fraction) {
+    if (!active_) return;
+    const auto now = Clock::now();
+    if (now - last_ < std::chrono::milliseconds(200)) return;
+    last_ = now;
+    const int percent = fraction <= 0 ? 0 : (fraction >= 1 ? 100 : static_cast<int>(fraction * 100));
+    DrawLine(percent, std::chrono::duration<double>(now - start_).count());
+    drawn_ = true;
+}
 
 }  // namespace korvi::cli

@@ -60,6 +60,25 @@ TEST(BatchImport, ExitStatusesAndMessages) {
     EXPECT_EQ(ParseWave(dir.File("cd.wav")).rate, 96000u);
 }
 
+// A long import shows the same progress line as a run, on a terminal only,
+// and clears it before the summary.
+TEST(BatchImport, ProgressLineOnATerminal) {
+    if (RunCommand("command -v script >/dev/null 2>&1") != 0) GTEST_SKIP() << "no script(1) for a terminal";
+    TempDir dir;
+    Make("sox -D -n -r 96000 -b 24 -c 2 " + dir.File("long.wav") + " synth 240 sine 1000 vol 0.5");
+    std::string out;
+    ASSERT_EQ(RunCommand("cd " + ShellQuote(dir.Path()) + " && KORVI_CONFIG_DIR=. script -qec '" + BatchPath() +
+                             " import long.wav cd.wav --rate 44100' /dev/null",
+                         &out),
+              0)
+        << out;
+    EXPECT_NE(out.find("%  elapsed "), std::string::npos) << out;
+    EXPECT_NE(out.find("\r\033[Klong.wav ("), std::string::npos) << out;
+    out.clear();
+    ASSERT_EQ(RunBatch("import " + dir.File("long.wav") + " " + dir.File("pipe.wav") + " --rate 44100", dir.Path(), out), 0) << out;
+    EXPECT_EQ(out.find("elapsed"), std::string::npos) << out;
+}
+
 TEST(BatchExport, FlacDecodesToTheSamePcmAndKeepsItsTags) {
     TempDir dir;
     const auto samples = Noise(2 * 30000, 7, 30000);

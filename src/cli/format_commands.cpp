@@ -16,6 +16,7 @@
 
 #include "cli/cli_common.h"
 #include "cli/progress_line.h"
+#include "document/playlist.h"
 #include "formats/cue_sheet.h"
 #include "formats/export.h"
 #include "formats/import.h"
@@ -56,7 +57,10 @@ bool MayReplace(platform::Prompter& prompter, const std::string& path) {
 volatile std::sig_atomic_t gInterrupted = 0;
 
 const char* const kImportUsage = "korvi-batch import IN OUT.wav [--rate R] [--yes | --no]";
-const char* const kExportUsage = "korvi-batch export IN.wav OUT.flac [--tag KEY=VALUE]... [--yes | --no]";
+const char* const kExportUsage =
+    "korvi-batch export IN.wav OUT.flac [--tag KEY=VALUE]... [--yes | --no]\n"
+    "       korvi-batch export --playlist LIST.wls FOLDER [--format EXT] [--tag KEY=VALUE]...\n"
+    "       korvi-batch export --tracks FOLDER FILE.wav... [--format EXT] [--tag KEY=VALUE]...";
 const char* const kCueUsage =
     "korvi-batch cue FILE.wav (--markers POS,POS,... | --markers-file LIST | --read SHEET.cue)";
 
@@ -122,9 +126,25 @@ int CmdImport(int argc, char** argv) {
     }
 }
 
+// One file out; the exit status for it.
+int ExportOne(platform::Prompter& prompter, const std::string& in, const std::string& out,
+              const std::vector<formats::Tag>& tags) {
+    if (!CheckOutputPath(prompter, out, "Cannot write " + out, "Export")) return kExitOutput;
+    if (!MayReplace(prompter, out)) {
+        Say("cancelled; " + out + " was left as it was");
+        return kExitCancelled;
+    }
+    const formats::ExportResult result = formats::ExportWave(in, out, tags);
+    if (result.ok) return kExitOk;
+    Say(result.error);
+    return result.inputFailed ? kExitInput : kExitOutput;
+}
+
 int CmdExport(int argc, char** argv) {
     Words words;
     std::vector<formats::Tag> tags;
+    std::string playlist, format = "flac";
+    bool tracks = false;
     for (int i = 0; i < argc; ++i) {
         const std::string a = argv[i];
         if (a == "--yes") {
@@ -141,11 +161,61 @@ int CmdExport(int argc, char** argv) {
             if (!formats::IsTagKey(key))
                 return Usage("no tag is called '" + key + "'; the tags are " + formats::TagKeys(), kExportUsage);
             tags.emplace_back(key, text.substr(eq + 1));
+        } else if (a == "--playlist") {
+            if (i + 1 >= argc) return Usage("--playlist needs LIST.wls", kExportUsage);
+            playlist = argv[++i];
+        } else if (a == "--tracks") {
+            tracks = true;
+        } else if (a == "--format") {
+            if (i + 1 >= argc) return Usage("--format needs an extension", kExportUsage);
+            format = argv[++i];
+            if (!formats::ExportFormatFor("x." + format))
+                return Usage("--format takes one of " + std::string(formats::ExportExtensions()) + ", not '" +
+                                 format + "'",
+                             kExportUsage);
         } else if (a.rfind("--", 0) == 0) {
             return Usage("export has no option " + a, kExportUsage);
         } else {
             words.positional.push_back(a);
         }
+    }
+    platform::CliPrompter prompter(words.policy);
+    if (!playlist.empty() || tracks) {
+        // An album: every file becomes a numbered track in one folder.
+        if (!playlist.empty() && tracks) return Usage("give --playlist or --tracks, not both", kExportUsage);
+        if (words.positional.empty()) return Usage("export of an album takes the FOLDER to write into", kExportUsage);
+        const std::string folder = words.positional[0];
+        std::vector<std::string> files(words.positional.begin() + 1, words.positional.end());
+        std::string album;
+        if (!playlist.empty()) {
+            if (!files.empty()) return Usage("--playlist takes the files from the list, not the command line", kExportUsage);
+            std::vector<document::PlaylistEntry> entries;
+            switch (document::ReadPlaylistFile(playlist, entries)) {
+            case document::PlaylistRead::Ok: break;
+            case document::PlaylistRead::CannotOpen: Say("Cannot open the play list " + playlist); return kExitInput;
+            default: Say(playlist + " is not a play list Korvi can read"); return kExitInput;
+            }
+            for (const auto& e : entries) files.push_back(e.path);
+            album = std::filesystem::path(playlist).stem().string();
+        }
+        if (files.empty()) return Usage("there are no files to export", kExportUsage);
+        // The album's folder is made when its parent exists; a mistyped path is not built up.
+        std::error_code ec;
+        if (!std::filesystem::is_directory(folder, ec) &&
+            (std::filesystem::create_directory(folder, ec), !std::filesystem::is_directory(folder, ec))) {
+            Say("Cannot make the folder " + folder + (ec ? ": " + ec.message() : std::string()));
+            return kExitOutput;
+        }
+        // Every track is looked at before the first is written.
+        for (const auto& f : files)
+            if (!CheckInputWave(prompter, f)) return kExitInput;
+        for (const auto& t : formats::PlanTrackExports(files, album, folder, format, tags)) {
+            if (SameFile(t.in, t.out)) return Usage(t.in + " would be written over itself", kExportUsage);
+            const int status = ExportOne(prompter, t.in, t.out, t.tags);
+            if (status != kExitOk) return status;
+            std::printf("%s\n", t.out.c_str());
+        }
+        return kExitOk;
     }
     if (words.positional.size() != 2) return Usage("export takes IN.wav and OUT", kExportUsage);
     const std::string& in = words.positional[0];
@@ -155,17 +225,8 @@ int CmdExport(int argc, char** argv) {
         return Usage("the extension of " + out + " names no format Korvi writes; it writes " +
                          formats::ExportExtensions(),
                      kExportUsage);
-    platform::CliPrompter prompter(words.policy);
     if (!CheckInputWave(prompter, in)) return kExitInput;
-    if (!CheckOutputPath(prompter, out, "Cannot write " + out, "Export")) return kExitOutput;
-    if (!MayReplace(prompter, out)) {
-        Say("cancelled; " + out + " was left as it was");
-        return kExitCancelled;
-    }
-    const formats::ExportResult result = formats::ExportWave(in, out, tags);
-    if (result.ok) return kExitOk;
-    Say(result.error);
-    return result.inputFailed ? kExitInput : kExitOutput;
+    return ExportOne(prompter, in, out, tags);
 }
 
 int CmdCue(int argc, char** argv) {

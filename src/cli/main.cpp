@@ -69,6 +69,8 @@ void Usage(std::FILE* out) {
         "  korvi-batch export IN.wav OUT [--tag KEY=VALUE]... [--yes | --no]\n"
         "      to the format OUT's extension names: flac, wav, aiff, w64, rf64, caf, au, ogg, opus, mp3\n"
         "      tags: title, artist, album, tracknumber, comment, date, genre, copyright\n"
+        "  korvi-batch export --playlist LIST.wls FOLDER | --tracks FOLDER FILE.wav... [--format EXT]\n"
+        "      an album: numbered tracks tagged with their number, title and the album's name\n"
         "  korvi-batch cue FILE.wav --markers POS,POS,... | --markers-file LIST   a CUE sheet on stdout\n"
         "  korvi-batch cue FILE.wav --read SHEET.cue     the sheet's track starts, in data bytes\n"
         "positions (POS): 12.5s seconds, 1:02.5 minutes and seconds, 5512f sample frames, or data bytes\n"

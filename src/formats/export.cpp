@@ -138,4 +138,37 @@ ExportResult ExportWave(const std::string& wav, const std::string& out, const st
     return result;
 }
 
+std::vector<TrackExport> PlanTrackExports(const std::vector<std::string>& files, const std::string& album,
+                                          const std::string& folder, const std::string& extension,
+                                          const std::vector<Tag>& common) {
+    std::string albumName = album;
+    std::vector<Tag> shared;
+    for (const auto& [key, value] : common) {
+        const int id = TagId(key);
+        if (id == SF_STR_ALBUM)
+            albumName = value;
+        else if (id != SF_STR_TITLE && id != SF_STR_TRACKNUMBER && id != 0)
+            shared.emplace_back(key, value);
+    }
+    // Two digits keep the names in order in any file list; more tracks need more.
+    const int digits = files.size() > 99 ? static_cast<int>(std::to_string(files.size()).size()) : 2;
+    std::string ext = extension;
+    if (!ext.empty() && ext[0] == '.') ext.erase(0, 1);
+    std::vector<TrackExport> plan;
+    for (size_t i = 0; i < files.size(); ++i) {
+        TrackExport t;
+        t.in = files[i];
+        const std::string title = fs::path(files[i]).stem().string();
+        std::string number = std::to_string(i + 1);
+        const std::string padded = std::string(static_cast<size_t>(std::max(0, digits - static_cast<int>(number.size()))), '0') + number;
+        t.out = (fs::path(folder) / (padded + " " + title + "." + ext)).string();
+        t.tags.emplace_back("title", title);
+        if (!albumName.empty()) t.tags.emplace_back("album", albumName);
+        t.tags.emplace_back("tracknumber", number);
+        t.tags.insert(t.tags.end(), shared.begin(), shared.end());
+        plan.push_back(std::move(t));
+    }
+    return plan;
+}
+
 }  // namespace korvi::formats

@@ -29,4 +29,19 @@ struct ExportResult {
 // replaced only when the new file is complete.
 ExportResult ExportWave(const std::string& wav, const std::string& out, const std::vector<Tag>& tags);
 
+// An album handed on: each file of a play list (or each piece of a chopped
+// side, in file order) exported with its track number, its title (the file's
+// name) and the album's name, into one folder, as "NN Title.ext".
+struct TrackExport {
+    std::string in;
+    std::string out;
+    std::vector<Tag> tags;
+};
+// common tags (artist, date, ...) go to every track; an album among them
+// replaces the one given; a title or track number among them is left out,
+// since each track has its own.
+std::vector<TrackExport> PlanTrackExports(const std::vector<std::string>& files, const std::string& album,
+                                          const std::string& folder, const std::string& extension,
+                                          const std::vector<Tag>& common);
+
 }  // namespace korvi::formats

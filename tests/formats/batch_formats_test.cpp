@@ -133,6 +133,75 @@ TEST(BatchExport, FlacDecodesToTheSamePcmAndKeepsItsTags) {
     EXPECT_FALSE(fs::exists(dir.File("t3.flac")));
 }
 
+// The tags metaflac reads from a FLAC file, keys in capitals.
+std::vector<std::string> FlacTags(const std::string& path) {
+    std::string text;
+    EXPECT_EQ(RunCommand("metaflac --export-tags-to=- " + ShellQuote(path), &text), 0) << path;
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) {
+        const auto eq = line.find('=');
+        for (size_t i = 0; i < eq && eq != std::string::npos; ++i) line[i] = static_cast<char>(std::toupper(line[i]));
+        lines.push_back(line);
+    }
+    std::sort(lines.begin(), lines.end());
+    return lines;
+}
+
+// A chopped side or a play list handed on as an album: numbered tracks in one
+// folder, each titled after its file, the album after the list.
+TEST(BatchExport, AnAlbumFromTheChoppedPiecesOrAPlayList) {
+    TempDir dir;
+    const auto first = Noise(2 * 3000, 11, 20000), second = Noise(2 * 5000, 12, 20000);
+    WriteWave(dir.File("side-b1.wav"), 2, 44100, first);
+    WriteWave(dir.File("side-b2.wav"), 2, 44100, second);
+    std::string out;
+    // A title among the common tags would give every track the same one: each keeps its own.
+    ASSERT_EQ(RunBatch("export --tracks " + dir.File("album") + " " + dir.File("side-b1.wav") + " " +
+                           dir.File("side-b2.wav") + " --tag album=Live --tag artist=Quartet --tag title=Same",
+                       dir.Path(), out),
+              0)
+        << out;
+    const std::string one = dir.File("album/01 side-b1.flac"), two = dir.File("album/02 side-b2.flac");
+    EXPECT_EQ((std::vector<std::string>{"ALBUM=Live", "ARTIST=Quartet", "TITLE=side-b2", "TRACKNUMBER=2"}),
+              FlacTags(two));
+    Make("flac -s -d -o " + ShellQuote(dir.File("back.wav")) + " " + ShellQuote(one));
+    EXPECT_EQ(ParseWave(dir.File("back.wav")).samples, first);
+
+    // From a play list (in its order), the album named after the list, as Ogg.
+    ASSERT_EQ(RunBatch("playlist create " + dir.File("Evening.wls") + " " + dir.File("side-b2.wav") + " " +
+                           dir.File("side-b1.wav"),
+                       dir.Path(), out),
+              0)
+        << out;
+    const std::string list = "export --playlist " + dir.File("Evening.wls") + " " + dir.File("album");
+    ASSERT_EQ(RunBatch(list + " --format ogg", dir.Path(), out), 0) << out;
+    ASSERT_EQ(RunBatch(list, dir.Path(), out), 0) << out;
+    EXPECT_EQ((std::vector<std::string>{"ALBUM=Evening", "TITLE=side-b2", "TRACKNUMBER=1"}),
+              FlacTags(dir.File("album/01 side-b2.flac")));
+    EXPECT_EQ((std::vector<std::string>{"ALBUM=Evening", "TITLE=side-b1", "TRACKNUMBER=2"}),
+              FlacTags(dir.File("album/02 side-b1.flac")));
+    EXPECT_TRUE(fs::exists(dir.File("album/02 side-b1.ogg")));
+    // Names already taken are replaced only when the user says so.
+    EXPECT_EQ(RunBatch(list, dir.Path(), out), 5) << out;
+
+    struct Case {
+        std::string args;
+        int status;
+    } cases[] = {
+        {"export --tracks " + dir.File("no/such/folder") + " " + dir.File("side-b1.wav"), 4},
+        {"export --playlist " + dir.File("side-b1.wav") + " " + dir.File("album"), 3},
+        {"export --tracks " + dir.File("album") + " " + dir.File("side-b1.wav") + " " + dir.File("missing.wav"), 3},
+        {"export --tracks " + dir.File("album") + " " + dir.File("side-b1.wav") + " --format xyz", 2},
+        {"export --tracks " + dir.File("album"), 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args);
+        EXPECT_EQ(RunBatch(c.args, dir.Path(), out), c.status) << out;
+    }
+    EXPECT_FALSE(fs::exists(dir.File("no")));
+}
+
 // mm:ss.ff as cuebreakpoints prints it, in CD frames.
 int64_t BreakPointFrames(const std::string& text) {
     int mm = 0, ss = 0, ff = 0;

@@ -186,7 +186,7 @@ int CmdExport(int argc, char** argv) {
         if (words.positional.empty()) return Usage("export of an album takes the FOLDER to write into", kExportUsage);
         const std::string folder = words.positional[0];
         std::vector<std::string> files(words.positional.begin() + 1, words.positional.end());
-        std::string album;
+        std::string albumName;
         if (!playlist.empty()) {
             if (!files.empty()) return Usage("--playlist takes the files from the list, not the command line", kExportUsage);
             std::vector<document::PlaylistEntry> entries;
@@ -196,24 +196,22 @@ int CmdExport(int argc, char** argv) {
             default: Say(playlist + " is not a play list Korvi can read"); return kExitInput;
             }
             for (const auto& e : entries) files.push_back(e.path);
-            album = std::filesystem::path(playlist).stem().string();
+            albumName = std::filesystem::path(playlist).stem().string();
         }
         if (files.empty()) return Usage("there are no files to export", kExportUsage);
-        // The album's folder is made when its parent exists; a mistyped path is not built up.
-        std::error_code ec;
-        if (!std::filesystem::is_directory(folder, ec) &&
-            (std::filesystem::create_directory(folder, ec), !std::filesystem::is_directory(folder, ec))) {
-            Say("Cannot make the folder " + folder + (ec ? ": " + ec.message() : std::string()));
-            return kExitOutput;
-        }
         // Every track is looked at before the first is written.
         for (const auto& f : files)
             if (!CheckInputWave(prompter, f)) return kExitInput;
-        for (const auto& t : formats::PlanTrackExports(files, album, folder, format, tags)) {
-            if (SameFile(t.in, t.out)) return Usage(t.in + " would be written over itself", kExportUsage);
-            const int status = ExportOne(prompter, t.in, t.out, t.tags);
-            if (status != kExitOk) return status;
-            std::printf("%s\n", t.out.c_str());
+        const auto album = formats::ExportTracks(formats::PlanTrackExports(files, albumName, folder, format, tags),
+                                                 folder, prompter,
+                                                 [](const formats::TrackExport& t) { std::printf("%s\n", t.out.c_str()); });
+        if (album.cancelled) {
+            Say("cancelled after " + std::to_string(album.written) + " of " + std::to_string(files.size()) + " tracks");
+            return kExitCancelled;
+        }
+        if (!album.Ok()) {
+            Say(album.error);
+            return album.inputFailed ? kExitInput : kExitOutput;
         }
         return kExitOk;
     }

@@ -10,6 +10,7 @@
 
 #include "formats/sound_file.h"
 #include "platform/file_system.h"
+#include "platform/prompter.h"
 #include "wavefile/wave_file.h"
 
 namespace korvi::formats {
@@ -169,6 +170,40 @@ std::vector<TrackExport> PlanTrackExports(const std::vector<std::string>& files,
         plan.push_back(std::move(t));
     }
     return plan;
+}
+
+AlbumResult ExportTracks(const std::vector<TrackExport>& plan, const std::string& folder, platform::Prompter& prompter,
+                         const std::function<void(const TrackExport&)>& written) {
+    AlbumResult result;
+    // Made when its parent exists; a mistyped path is not built up.
+    std::error_code ec;
+    if (!fs::is_directory(folder, ec) && (fs::create_directory(folder, ec), !fs::is_directory(folder, ec))) {
+        result.error = "Cannot make the folder " + folder + (ec ? ": " + ec.message() : std::string());
+        return result;
+    }
+    for (const auto& t : plan) {
+        if (fs::exists(t.out, ec)) {
+            if (fs::equivalent(t.in, t.out, ec)) {
+                result.error = t.in + " would be written over itself";
+                return result;
+            }
+            if (prompter.Ask("The destination file alreadys exists, do you want to overwrite " + t.out, "File exists",
+                             platform::Buttons::YesNo, platform::Icon::Question) != platform::Answer::Yes) {
+                result.cancelled = true;
+                result.error.clear();
+                return result;
+            }
+        }
+        const ExportResult one = ExportWave(t.in, t.out, t.tags);
+        if (!one.ok) {
+            result.error = one.error;
+            result.inputFailed = one.inputFailed;
+            return result;
+        }
+        ++result.written;
+        if (written) written(t);
+    }
+    return result;
 }
 
 }  // namespace korvi::formats

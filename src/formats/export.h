@@ -1,9 +1,14 @@
 // A 16-bit WAV handed on in another format libsndfile writes (FLAC first of
 // all), chosen by the output's extension, with its tags.
 #pragma once
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
+
+namespace korvi::platform {
+class Prompter;
+}
 
 namespace korvi::formats {
 
@@ -43,5 +48,18 @@ struct TrackExport {
 std::vector<TrackExport> PlanTrackExports(const std::vector<std::string>& files, const std::string& album,
                                           const std::string& folder, const std::string& extension,
                                           const std::vector<Tag>& common);
+
+struct AlbumResult {
+    size_t written = 0;
+    bool cancelled = false;    // the user kept a file whose name a track would take
+    bool inputFailed = false;  // a track's source, not its output, was the problem
+    std::string error;         // the first failure, naming the file and the reason
+    bool Ok() const { return !cancelled && error.empty(); }
+};
+// Makes the folder when its parent exists, then exports the tracks in order,
+// asking before a name that is taken is replaced; stops at the first failure
+// or refusal. written is told of each track once it is complete.
+AlbumResult ExportTracks(const std::vector<TrackExport>& plan, const std::string& folder, platform::Prompter& prompter,
+                         const std::function<void(const TrackExport&)>& written = nullptr);
 
 }  // namespace korvi::formats

@@ -86,6 +86,51 @@ void ExportDestination(KorviView& view) {
     if (!result.ok) Prompts().Message(result.error, "Export Destination", platform::Icon::Error);
 }
 
+}  // namespace
+
+void ExportAlbum(const std::vector<std::string>& files, const std::string& listPath) {
+    if (files.empty()) return;
+    const char* const caption = "Export Play List";
+    // The album's name is the list's; its tracks go into a folder of that name beside it.
+    fs::path proposed = listPath.empty() ? fs::path(wxGetHomeDir().utf8_string()) / "Album.flac"
+                                         : fs::path(listPath).replace_extension(".flac");
+    auto named = Prompts().AskSavePath(caption, kExportFilter, proposed.string());
+    if (!named) return;
+    if (!formats::ExportFormatFor(*named)) {
+        Prompts().Message(std::string("Korvi cannot tell the format from the name ") + *named +
+                              ". Please end it with one of: " + formats::ExportExtensions(),
+                          caption, platform::Icon::Warning);
+        return;
+    }
+    auto artist = Prompts().AskText("Artist:", caption, "");
+    if (!artist) return;
+    const fs::path name(*named);
+    const std::string album = name.stem().string();
+    const std::string folder = (name.parent_path() / album).string();
+    std::vector<formats::Tag> common;
+    if (!artist->empty()) common.emplace_back("artist", *artist);
+    const auto plan = formats::PlanTrackExports(files, album, folder, name.extension().string(), common);
+    formats::AlbumResult result;
+    {
+        wxBusyCursor busy;
+        result = formats::ExportTracks(plan, folder, Prompts(), [](const formats::TrackExport&) {
+            if (wxTheApp) wxTheApp->Yield(true);
+        });
+    }
+    if (result.cancelled) return;
+    if (!result.Ok()) {
+        Prompts().Message(result.error + "\n" + std::to_string(result.written) + " of " +
+                              std::to_string(plan.size()) + " tracks were exported.",
+                          caption, platform::Icon::Error);
+        return;
+    }
+    Prompts().Message(std::to_string(result.written) + (result.written == 1 ? " track was" : " tracks were") +
+                          " exported to " + folder,
+                      caption, platform::Icon::Information);
+}
+
+namespace {
+
 void WriteCueSheet(KorviView& view) {
     auto& pane = view.Model().ActivePane();
     const std::string wav = view.Model().ActiveFile();

@@ -4,6 +4,7 @@
 #pragma once
 #include <optional>
 #include <string>
+#include <vector>
 
 class wxDocument;
 
@@ -29,6 +30,10 @@ void SaveSourceAsWithMarkers(KorviView& view);
 // Working copies that no window other than closing (which may be nullptr)
 // shows any more are removed; changed ones only when the user agrees.
 void ReleaseWorkingCopies(const wxDocument* closing);
+
+// The files of a play list as an album: the user names it (and so its folder
+// and format) and its artist; each file becomes a numbered, tagged track.
+void ExportAlbum(const std::vector<std::string>& files, const std::string& listPath);
 
 // Export Destination, Write CUE Sheet and Resample; false for other commands.
 bool RunFormatCommand(KorviView& view, int id);

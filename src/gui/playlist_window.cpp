@@ -9,6 +9,7 @@
 
 #include "document/document.h"
 #include "gui/app.h"
+#include "gui/format_commands.h"
 #include "gui/dialogs.h"
 #include "gui/icons.h"
 #include "gui/wx_platform.h"
@@ -65,7 +66,9 @@ PlaylistWindow::PlaylistWindow(wxWindow* parent)
     down->SetToolTip("Move the file down");
     audition_ = new wxButton(this, wxID_ANY, commands::kAuditionText);
     playList_ = new wxButton(this, wxID_ANY, commands::kPlayListText);
-    for (wxWindow* w : std::initializer_list<wxWindow*>{add, remove, up, down, audition_, playList_})
+    export_ = new wxButton(this, wxID_ANY, "E&xport...");
+    export_->SetToolTip("Hand the list on as an album: numbered, tagged tracks in one folder");
+    for (wxWindow* w : std::initializer_list<wxWindow*>{add, remove, up, down, audition_, playList_, export_})
         side->Add(w, 0, wxEXPAND | wxBOTTOM, 6);
     middle->Add(side, 0, wxLEFT, 10);
     top->Add(middle, 1, wxEXPAND | wxLEFT | wxRIGHT, 10);
@@ -99,6 +102,11 @@ PlaylistWindow::PlaylistWindow(wxWindow* parent)
     });
     audition_->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { player_->Audition(); });
     playList_->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { player_->PlayList(); });
+    export_->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) {
+        std::vector<std::string> files;
+        for (const auto& e : editor_.Entries()) files.push_back(e.path);
+        ExportAlbum(files, editor_.ListPath());
+    });
     list_->Bind(wxEVT_LISTBOX, [this](wxCommandEvent&) { editor_.Select(list_->GetSelection()); });
     list_->Bind(wxEVT_LISTBOX_DCLICK, [this](wxCommandEvent&) {
         const int i = list_->GetSelection();
@@ -151,6 +159,7 @@ void PlaylistWindow::ShowState() {
     audition_->SetLabel(wxString::FromUTF8(player_->AuditionLabel()));
     playList_->SetLabel(wxString::FromUTF8(player_->PlayListLabel()));
     total_->SetLabel("Total Playing Time: " + wxString::FromUTF8(editor_.TotalTimeLabel()));
+    export_->Enable(!editor_.Entries().empty());
     const int selection = editor_.Selection();
     if (selection >= 0 && selection < static_cast<int>(list_->GetCount())) list_->SetSelection(selection);
 }

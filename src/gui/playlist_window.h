@@ -29,6 +29,7 @@ public:
     // The buttons, for what they say.
     wxButton* AuditionButton() { return audition_; }
     wxButton* PlayListButton() { return playList_; }
+    wxButton* ExportButton() { return export_; }
     wxListBox* List() { return list_; }
     // Close: asks about an unsaved list; false when the window stays.
     bool CloseList();
@@ -46,6 +47,7 @@ private:
     wxListBox* list_ = nullptr;
     wxButton* audition_ = nullptr;
     wxButton* playList_ = nullptr;
+    wxButton* export_ = nullptr;
     wxTextCtrl* name_ = nullptr;
     wxStaticText* total_ = nullptr;
 };

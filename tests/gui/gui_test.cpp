@@ -880,6 +880,27 @@ TEST_F(Gui, PlayListEditorAuditionsAndPlaysThroughItsFilesInOrderAndSavesTheList
     ASSERT_EQ(3u, saved.size());
     EXPECT_EQ(files[0], saved[0].path);
     EXPECT_EQ(375, saved[2].ms);  // 3000 frames at 8 kHz
+
+    // Export hands the list on as an album: the name given is the album's and
+    // its folder's, the extension the format; each file is a numbered track.
+    prompter().Clear();
+    prompter().QueuePath(File("Evening.flac"));
+    prompter().QueueText(std::string("The Quartet"));
+    ASSERT_TRUE(w->ExportButton()->IsEnabled());
+    click(w->ExportButton());
+    for (int i = 0; i < 3; ++i) {
+        const std::string track = File("Evening/0" + std::to_string(i + 1) + " track" + std::to_string(i + 1) + ".flac");
+        ASSERT_EQ(0, test::RunCommand("flac -s -d -f -o " + File("back.wav") + " " + test::ShellQuote(track) + " 2>&1"));
+        EXPECT_EQ(test::ParseWave(files[static_cast<size_t>(i)]).samples, test::ParseWave(File("back.wav")).samples);
+        std::string tags;
+        ASSERT_EQ(0, test::RunCommand("metaflac --export-tags-to=- " + test::ShellQuote(track), &tags));
+        for (const std::string want : {"title=track" + std::to_string(i + 1), std::string("album=Evening"),
+                                       std::string("artist=The Quartet"), "tracknumber=" + std::to_string(i + 1)})
+            EXPECT_NE(std::string::npos, tags.find(want)) << want << " in " << tags;
+    }
+    ASSERT_EQ(1u, prompter().Messages().size());
+    EXPECT_EQ("3 tracks were exported to " + File("Evening"), prompter().Messages()[0].text);
+
     prompter().Clear();
     EXPECT_TRUE(w->CloseList());
     Pump(50);

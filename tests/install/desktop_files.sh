@@ -33,5 +33,17 @@ grep -q '^Exec=korvi %f$' "$prefix/share/applications/io.korvi.Korvi.desktop" ||
     echo "the menu entry does not hand the file to korvi"
     fail=1
 }
+# Every page the guide lists is installed, and every page its contents, index
+# and links name is one of them.
+guide="$prefix/share/korvi/help"
+listed=$(sed -n '/^\[FILES\]/,$p' "$guide/korvi.hhp" | grep '\.html$' || true)
+for page in $listed; do need "share/korvi/help/$page"; done
+for named in $(grep -oh 'value="[^"]*\.html"\|href="[^"#:]*\.html' "$guide"/*.hhc "$guide"/*.hhk "$guide"/*.html |
+               sed 's/.*="//; s/"$//' | sort -u); do
+    echo "$listed" | grep -qx "$named" || {
+        echo "the guide names $named, which korvi.hhp does not list"
+        fail=1
+    }
+done
 [ "$fail" -eq 0 ] && echo "installed into a scratch prefix: menu entry, icon, AppStream, tips and guide in place"
 exit "$fail"

@@ -978,11 +978,6 @@ double GainAt(int type, double x, double level1, double level2, double control1,
     }
 }
 
-namespace {
-// Samples a gain reads, keeps aside and writes at a time.
-constexpr size_t kGainBatchBytes = 64u << 20;
-}  // namespace
-
 EditResult WaveGainRange(Prompter& prompter, const std::string& path, uint32_t start, uint32_t end, double level1,
                          double level2, int type, double control1, double control2) {
     EditScope scope;
@@ -991,50 +986,42 @@ EditResult WaveGainRange(Prompter& prompter, const std::string& path, uint32_t s
     const uint32_t frame = FrameBytes(f.format);
     const uint32_t n = end - start;
     if (n == 0) return Fail(prompter, kMsgGainAccessError);
-    // The samples go aside batch by batch: each batch is read once, kept in
-    // the record beside the file, gained while the record is on its way to
-    // the disk, and written once the record holds it. A kill at any moment
-    // leaves a record that puts back every sample changed so far.
+    // What the gain overwrites is kept beside the file by the record's own
+    // thread, step by step ahead of the gain, each step on disk before the
+    // gain writes over it. A kill at any moment leaves a record that puts
+    // back every sample changed so far.
     const size_t block = EditBlockBytes(kEditTransferBytes);
-    const size_t batch = EditBlockBytes(kGainBatchBytes);
-    // One buffer: once a batch is in the record it is gained where it lies.
-    auto samples = Allocate(std::min<uint64_t>(batch, n));
+    auto samples = Allocate(std::min<uint64_t>(block, n));
     if (!samples) return Fail(prompter, kMsgNoBufferMemory);
     RollbackIntent intent;
     const int region = intent.Begin(path, f.io->Length()) ? intent.AddRegion(f.data.dwDataOffset + start, n) : -1;
     if (region >= 0) intent.SetSaved(region, 0);
-    if (region < 0 || !intent.Arm()) return WriteFailed(prompter, path);
+    if (region < 0 || !intent.Arm() || !intent.StartCapturing(region)) return WriteFailed(prompter, path);
     auto failed = [&](EditResult rc) {
         (void)f.Close();
         (void)intent.RollBack();  // a failed gain leaves the file as it was
         return rc;
     };
     for (uint64_t base = 0; base < n;) {
-        const size_t len = static_cast<size_t>(std::min<uint64_t>(batch, n - base));
-        if (!ReadAt(f, start + base, samples.get(), len) || !intent.Put(region, base, samples.get(), len))
-            return failed(Fail(prompter, kMsgGainAccessError));
-        intent.StartFlush();
+        // The blocks done so far stay gained, as the user stopped it there.
+        if (CancelRequested()) {
+            if (f.Close() != 0 || !intent.Done()) return failed(Fail(prompter, kMsgGainAccessError));
+            return kEditCancelled;
+        }
+        const size_t len = static_cast<size_t>(std::min<uint64_t>(block, n - base));
+        if (!ReadAt(f, start + base, samples.get(), len)) return failed(Fail(prompter, kMsgGainAccessError));
         for (size_t i = 0; i < len; i += frame) {
             const double x = static_cast<double>(base + i) / n;
             const double g = GainAt(type, x, level1, level2, control1, control2);
             for (size_t k = i; k < i + frame; k += 2)
                 StoreSample(samples.get() + k, ClipTrunc(LoadSample(samples.get() + k) * g));
         }
-        if (!intent.Saved(region, base + len)) return failed(WriteFailed(prompter, path));
-        for (size_t done = 0; done < len;) {
-            // The blocks done so far stay gained, as the user stopped it there.
-            if (CancelRequested()) {
-                if (f.Close() != 0 || !intent.Done()) return failed(Fail(prompter, kMsgGainAccessError));
-                return kEditCancelled;
-            }
-            const size_t m = std::min(block, len - done);
-            if (!WriteAt(f, start + base + done, samples.get() + done, m)) {
-                if (base + done + m < n) return failed(WriteFailed(prompter, path));
-                return failed(Fail(prompter, kMsgGainAccessError));
-            }
-            EditBlockWritten();
-            done += m;
+        if (!intent.WaitSaved(region, base + len)) return failed(WriteFailed(prompter, path));
+        if (!WriteAt(f, start + base, samples.get(), len)) {
+            if (base + len < n) return failed(WriteFailed(prompter, path));
+            return failed(Fail(prompter, kMsgGainAccessError));
         }
+        EditBlockWritten();
         base += len;
     }
     if (f.Close() != 0) return failed(Fail(prompter, kMsgGainAccessError));

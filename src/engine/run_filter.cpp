@@ -243,13 +243,25 @@ int RunFilter(Services& services, const std::string& sourcePath, const std::stri
             spanEnd = std::min(spanEnd, existingLength);
             auto intent = std::make_unique<wavefile::RollbackIntent>();
             const uint64_t dataOffset = run.destination.data.dwDataOffset;
-            if (!intent->Begin(destinationPath, existingLength) || intent->AddRegion(4, 4) < 0 ||
-                intent->AddRegion(dataOffset - 4, 4) < 0 ||
-                intent->AddRegion(target, spanEnd > target ? spanEnd - target : 0) < 0 || !intent->Capture() ||
-                !intent->Arm()) {
+            const uint64_t spanBytes = spanEnd > target ? spanEnd - target : 0;
+            // The two sizes are kept at once; the samples the run overwrites
+            // are kept by a thread of the record's own, step by step ahead of
+            // the run, so the run neither waits for a copy of the whole range
+            // nor writes anywhere before what was there is safe.
+            int region = -1;
+            const bool built = intent->Begin(destinationPath, existingLength) && intent->AddRegion(4, 4) >= 0 &&
+                               intent->AddRegion(dataOffset - 4, 4) >= 0 && intent->Capture() &&
+                               (region = intent->AddRegion(target, spanBytes)) >= 0;
+            if (built) intent->SetSaved(region, 0);
+            if (!built || !intent->Arm() || !intent->StartCapturing(region)) {
                 run.Message(kRunMsgCannotWriteOutput);
                 return kRunWriteFailed;
             }
+            wavefile::RollbackIntent* keep = intent.get();
+            run.destination.io->SetWriteGuard([keep, region, target, spanBytes](uint64_t offset, uint64_t size) {
+                if (offset + size <= target || offset >= target + spanBytes) return true;
+                return keep->WaitSaved(region, std::min(offset + size - target, spanBytes));
+            });
             run.syncIntent = std::move(intent);
         }
         if (run.destination.io->GetInfo(io) != wavefile::kRiffOk) {

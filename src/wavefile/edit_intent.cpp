@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <set>
+#include <system_error>
 #include <utility>
 #include <vector>
 
@@ -396,6 +397,7 @@ RecoveryResult Recover(const std::string& path) {
 // ---------------------------------------------------------------------------
 
 RollbackIntent::~RollbackIntent() {
+    StopCapturing();
     StopKicking();
     if (fd_ >= 0) {
         Hold(fd_, false);
@@ -474,6 +476,97 @@ bool RollbackIntent::Saved(int region, uint64_t len) {
 
 void RollbackIntent::StartFlush() { StartWriteback(fd_); }
 
+bool RollbackIntent::StartCapturing(int region) {
+    if (!armed_ || region < 0 || region >= regions_ || capture_.joinable()) return false;
+    {
+        std::lock_guard<std::mutex> lock(captureMutex_);
+        captured_ = saved_[region];
+        captureFailed_ = captureStop_ = false;
+    }
+    captureRegion_ = region;
+    try {
+        capture_ = std::thread([this, region, from = saved_[region]] { CaptureAhead(region, from); });
+    } catch (const std::system_error&) {
+        return false;
+    }
+    return true;
+}
+
+void RollbackIntent::CaptureAhead(int region, uint64_t done) {
+    Fd f(::open(target_.c_str(), O_RDONLY | O_CLOEXEC));
+    bool ok = f.get() >= 0;
+    // Small first steps let the edit start at once; later ones are larger,
+    // so the record is flushed only a few dozen times over a long file.
+    uint64_t step = EditBlockBytes(1u << 20);
+    const uint64_t largest = EditBlockBytes(64u << 20);
+    std::vector<uint8_t> buf;
+    while (ok && done < length_[region]) {
+        {
+            std::lock_guard<std::mutex> lock(captureMutex_);
+            if (captureStop_) break;
+        }
+        const uint64_t want = std::min<uint64_t>(step, length_[region] - done);
+        for (uint64_t got = 0; ok && got < want;) {
+            loff_t from = static_cast<loff_t>(fileOffset_[region] + done + got);
+            loff_t to = static_cast<loff_t>(at_[region] + done + got);
+            const size_t n = static_cast<size_t>(want - got);
+            const ssize_t c = buf.empty() ? ::copy_file_range(f.get(), &from, fd_, &to, n, 0) : -1;
+            if (c < 0 && errno == EINTR && buf.empty()) continue;
+            if (c > 0) {
+                got += static_cast<uint64_t>(c);
+            } else if (c == 0) {
+                ok = false;  // the file is shorter than the region
+            } else if (buf.empty() && errno != ENOSYS && errno != EXDEV && errno != EINVAL && errno != EOPNOTSUPP) {
+                ok = false;
+            } else {
+                buf.resize(kCopyBytes);
+                const size_t m = std::min(n, buf.size());
+                ok = GetAll(f.get(), buf.data(), m, fileOffset_[region] + done + got) &&
+                     PutAll(fd_, buf.data(), m, at_[region] + done + got);
+                got += m;
+            }
+        }
+        // The bytes on disk first, then the note that they count: a power cut
+        // between the two finds them kept but not counted, never the reverse.
+        ok = ok && ::fdatasync(fd_) == 0 &&
+             PutU64(fd_, kOffRegionTable + 24 * region + 8, done + want) && ::fdatasync(fd_) == 0;
+        // Kept bytes are read again only by a rollback: out of the page cache
+        // now, here, rather than all at once when the record goes.
+        if (ok)
+            (void)::posix_fadvise(fd_, static_cast<off_t>(at_[region] + done), static_cast<off_t>(want),
+                                  POSIX_FADV_DONTNEED);
+        if (ok) done += want;
+        {
+            std::lock_guard<std::mutex> lock(captureMutex_);
+            if (ok) captured_ = done;
+        }
+        captureMoved_.notify_all();
+        step = std::min<uint64_t>(step * 2, largest);
+    }
+    std::lock_guard<std::mutex> lock(captureMutex_);
+    if (!ok) captureFailed_ = true;
+    captureMoved_.notify_all();
+}
+
+bool RollbackIntent::WaitSaved(int region, uint64_t len) {
+    if (!capture_.joinable()) return saved_[region] >= len;
+    std::unique_lock<std::mutex> lock(captureMutex_);
+    captureMoved_.wait(lock, [&] { return captured_ >= len || captureFailed_ || captureStop_; });
+    saved_[region] = captured_;
+    return captured_ >= len;
+}
+
+void RollbackIntent::StopCapturing() {
+    if (!capture_.joinable()) return;
+    {
+        std::lock_guard<std::mutex> lock(captureMutex_);
+        captureStop_ = true;
+    }
+    capture_.join();
+    // A rollback puts back what the record counts, and nothing more.
+    saved_[captureRegion_] = captured_;
+}
+
 uint64_t RollbackIntent::RegionLength(int region) const { return length_[region]; }
 uint64_t RollbackIntent::RegionOffset(int region) const { return fileOffset_[region]; }
 
@@ -537,6 +630,7 @@ bool RollbackIntent::ElsewhereReady(uint64_t srcOffset) {
 
 bool RollbackIntent::Disarm(bool removeElsewhere) {
     if (!armed_) return true;
+    StopCapturing();
     StopKicking();
     {
         Fd f(::open(target_.c_str(), O_RDWR | O_CLOEXEC));
@@ -557,6 +651,7 @@ bool RollbackIntent::Disarm(bool removeElsewhere) {
 
 bool RollbackIntent::RollBack() {
     if (!armed_) return true;
+    StopCapturing();
     StopKicking();
     uint8_t h[kHeaderBytes];
     Fd f(::open(target_.c_str(), O_RDWR | O_CLOEXEC));

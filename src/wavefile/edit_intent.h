@@ -10,9 +10,12 @@
 //  - Shift records hold what a cut needs to go on: where the moved bytes come
 //    from and go to, the sizes to write at the end, and how far it got.
 #pragma once
+#include <condition_variable>
 #include <cstdint>
 #include <functional>
+#include <mutex>
 #include <string>
+#include <thread>
 
 namespace korvi::wavefile {
 
@@ -68,6 +71,14 @@ public:
     bool Saved(int region, uint64_t len);
     // Starts writing what was Put to the disk, without waiting.
     void StartFlush();
+    // After Arm, for a region left at SetSaved(region, 0): a thread of its own
+    // keeps the region's bytes step by step ahead of the edit, each step
+    // flushed and noted before it counts. The edit waits in WaitSaved only
+    // when it catches up, so keeping costs little more than the edit itself.
+    bool StartCapturing(int region);
+    // Blocks until the first len bytes of the region are kept; false when
+    // they cannot be (the edit must then not write there).
+    bool WaitSaved(int region, uint64_t len);
     uint64_t RegionLength(int region) const;
     uint64_t RegionOffset(int region) const;
     // Flushed and in place: from now on an interrupted edit is rolled back.
@@ -92,6 +103,8 @@ public:
 private:
     bool WriteHeader();
     void StopKicking();
+    void StopCapturing();
+    void CaptureAhead(int region, uint64_t from);
     std::string target_, path_, building_;
     int fd_ = -1;
     bool armed_ = false;
@@ -102,6 +115,13 @@ private:
     std::string extPath_;
     uint64_t extOffset_ = 0, extLen_ = 0, extSrc_ = 0;
     uint64_t end_ = 0;
+    // The capturing thread and what it has kept so far.
+    std::thread capture_;
+    std::mutex captureMutex_;
+    std::condition_variable captureMoved_;
+    uint64_t captured_ = 0;
+    int captureRegion_ = 0;
+    bool captureFailed_ = false, captureStop_ = false;
 };
 
 // A cut: bytes [from, moveEnd) of the file move down by shift; then the data

@@ -73,6 +73,7 @@ int RiffFile::Close() {
 }
 
 bool RiffFile::WriteAt(const uint8_t* data, size_t size, uint64_t offset) {
+    if (guard_ && size > 0 && !guard_(offset, size)) return false;
     while (size > 0) {
         ssize_t n = ::pwrite(fd_, data, size, static_cast<off_t>(offset));
         if (n < 0 && errno == EINTR) continue;
@@ -103,6 +104,7 @@ void RiffFile::DiscardBuffer() {
 
 int RiffFile::Truncate(uint64_t length) {
     if (FlushBuffer() != kRiffOk) return kRiffWrite;
+    if (guard_ && length < diskLength_ && !guard_(length, diskLength_ - length)) return kRiffWrite;
     if (::ftruncate(fd_, static_cast<off_t>(length)) != 0) return kRiffWrite;
     diskLength_ = length;
     safeExtent_ = std::min(safeExtent_, length);

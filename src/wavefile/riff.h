@@ -4,6 +4,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -116,6 +117,11 @@ public:
     // for reading, refills it.
     [[nodiscard]] int Advance(IoInfo& info, bool forWrite);
 
+    // Called before anything of the file is overwritten or cut off, with the
+    // range about to change; false fails that write. An edit that must keep
+    // what it overwrites makes sure here that it has.
+    void SetWriteGuard(std::function<bool(uint64_t offset, uint64_t size)> guard) { guard_ = std::move(guard); }
+
 private:
     RiffFile(int fd, bool buffered, uint64_t length);
     [[nodiscard]] int FlushBuffer();
@@ -131,6 +137,7 @@ private:
     bool dirty_ = false;
     uint64_t diskLength_ = 0;  // file length on disk
     uint64_t safeExtent_ = 0;
+    std::function<bool(uint64_t, uint64_t)> guard_;
 };
 
 }  // namespace korvi::wavefile

@@ -10,10 +10,10 @@ korvi_install $KORVI_BUILD_PACKAGES $KORVI_TEST_PACKAGES $KORVI_FUZZ_PACKAGES
 jobs=$(nproc)
 cmake -S . -B build/test -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKORVI_SANITIZE=ON >/dev/null
 ninja -C build/test -j"$jobs"
-# Data races between the program and the audio device threads: the audio tests
-# alone, built with ThreadSanitizer.
+# Data races between the program and its threads (the audio devices', and the
+# one that keeps what an in-place edit overwrites), built with ThreadSanitizer.
 cmake -S . -B build/tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKORVI_TSAN=ON -DKORVI_BUILD_GUI=OFF >/dev/null
-ninja -C build/tsan -j"$jobs" test_audio
+ninja -C build/tsan -j"$jobs" test_audio test_wavefile
 # The audio tests leave this behind when they really reached the sound server.
 rm -f build/test/audio_real_device.ran build/tsan/audio_real_device.ran
 # And the GUI tests this one when they really reached the X server.
@@ -28,6 +28,8 @@ export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
 echo "Audio tests under ThreadSanitizer"
 TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$PWD/tests/audio/tsan.supp" \
     build/tsan/tests/test_audio --gtest_brief=1
+TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" build/tsan/tests/test_wavefile --gtest_brief=1 --gtest_filter='EditIntent.*'
+
 
 # A few seconds of fuzzing per reader of outside bytes; any finding fails the run.
 echo "Fuzz targets under libFuzzer"

@@ -25,11 +25,10 @@ korvi_start_pulse
 
 export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}"
 export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
-echo "Audio tests under ThreadSanitizer"
+echo "Audio and edit-record tests under ThreadSanitizer"
 TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$PWD/tests/audio/tsan.supp" \
     build/tsan/tests/test_audio --gtest_brief=1
 TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" build/tsan/tests/test_wavefile --gtest_brief=1 --gtest_filter='EditIntent.*'
-
 
 # A few seconds of fuzzing per reader of outside bytes; any finding fails the run.
 echo "Fuzz targets under libFuzzer"

@@ -269,6 +269,13 @@ ValveDialog::ValveDialog(wxWindow* parent, std::shared_ptr<ValveModel> model)
     });
     Finish(content);
     GetSizer()->Add(tubeSection_, 0, wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM, FromDIP(10));
+    // Tab through the window top to bottom: the tube buttons after the presets.
+    if (wxWindow* last = FindWindow(kIdDeletePreset)) {
+        for (wxWindow* w : tubes_) {
+            w->MoveAfterInTabOrder(last);
+            last = w;
+        }
+    }
     // The preset row's texts, on the dark panel too.
     for (wxWindow* w : GetChildren())
         if (auto* t = dynamic_cast<wxStaticText*>(w)) t->SetForegroundColour(kLabel);

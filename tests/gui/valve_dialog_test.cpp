@@ -5,6 +5,7 @@
 #include <cmath>
 #include <stdexcept>
 #include <wx/checkbox.h>
+#include <wx/choice.h>
 #include <wx/dcclient.h>
 #include <wx/dcmemory.h>
 #include <wx/radiobut.h>
@@ -18,6 +19,7 @@
 #include "gui/valve_dialog.h"
 #include "gui_support.h"
 #include "platform/settings.h"
+#include "presets/preset_store.h"
 
 namespace korvi::gui {
 namespace {
@@ -146,6 +148,23 @@ TEST_F(Valve, SimpleAndAdvancedLayoutsAndARunAsKorviBatchRunsIt) {
     EXPECT_EQ(std::vector<std::string>{}, Overlaps(d));
     const int simpleHeight = d.GetClientSize().y;
     Screenshot("valve-simple.png");
+    // The labels are white on the dark panel, not on a light box of their own:
+    // over the label's rectangle the dark pixels outnumber the light ones.
+    {
+        const wxRect r = d.Mix().Label()->GetRect();
+        wxClientDC dc(&d);
+        int dark = 0, white = 0;
+        for (int y = r.y; y <= r.GetBottom(); ++y)
+            for (int x = r.x; x <= r.GetRight(); ++x) {
+                wxColour c;
+                dc.GetPixel(x, y, &c);
+                const int level = (c.Red() + c.Green() + c.Blue()) / 3;
+                dark += level < 90;
+                white += level > 220;
+            }
+        EXPECT_GT(dark, r.width * r.height / 2);
+        EXPECT_GT(white, 5);
+    }
 
     // Advanced: everything shown, the window taller, still nothing overlapping.
     Check(d.Advanced(), true);
@@ -208,6 +227,43 @@ TEST_F(Valve, SimpleAndAdvancedLayoutsAndARunAsKorviBatchRunsIt) {
     EXPECT_TRUE(again.CloseButton());
     Pump(50);
     EXPECT_EQ(0, App().Settings().ReadInt("TubeSound", "Advanced", -1));
+}
+
+// Presets of the section "TubeSoundSet": selecting one brings back all six
+// values, and the controls shown follow its tube and spectrum.
+TEST_F(Valve, APresetBringsBackItsTubeAndSpectrum) {
+    test::WriteWave(File("p.wav"), 1, 8000, std::vector<int16_t>(800, 0));
+    OpenSource(File("p.wav"));
+    ASSERT_TRUE(App().Settings().WriteInt("TubeSound", "Advanced", 1));
+    ValveDialog& d = Open();
+    Type(d.Mix(), "40");
+    Type(d.Drive(), "85");
+    Choose(d.Tube(5));
+    Choose(d.Spectrum(2));
+    prompter().QueueText("Crunch");
+    Click(d.FindWindow(kIdSavePreset));
+    presets::PresetValues stored{};
+    ASSERT_TRUE(presets::ReadPresetRecord(Config() + "/KorviPresets.INI", "TubeSoundSet", "Crunch", stored));
+    EXPECT_EQ((presets::PresetValues{40, 25, 50, 85, 5, 2, 0, 0, 0, 0, 0}), stored);  // Detail as opened
+
+    Choose(d.Tube(0));
+    Choose(d.Spectrum(0));
+    Type(d.Mix(), "90");
+    EXPECT_TRUE(d.OperatingPoint().Edit()->IsShown());
+    EXPECT_TRUE(d.Detail().Edit()->IsShown());
+    auto* combo = dynamic_cast<wxChoice*>(d.FindWindow(kIdPresetCombo));
+    ASSERT_NE(nullptr, combo);
+    combo->SetSelection(combo->FindString("Crunch", true));
+    wxCommandEvent e(wxEVT_CHOICE, combo->GetId());
+    e.SetEventObject(combo);
+    e.SetInt(combo->GetSelection());
+    combo->GetEventHandler()->ProcessEvent(e);
+    EXPECT_EQ("40", d.Mix().Edit()->GetValue().Strip(wxString::both));
+    EXPECT_TRUE(d.Tube(5)->GetValue());
+    EXPECT_TRUE(d.Spectrum(2)->GetValue());
+    EXPECT_FALSE(d.OperatingPoint().Edit()->IsShown());
+    EXPECT_FALSE(d.Detail().Edit()->IsShown());
+    EXPECT_EQ(std::vector<std::string>{}, Overlaps(d));
 }
 
 // A 20 x 108 meter over -0.5 .. +0.5: the inner rectangle is columns 5..14,

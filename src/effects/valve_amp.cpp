@@ -20,10 +20,7 @@ using dsp::TruncSample;
 
 // ---- settings model ----
 
-ValveModel::ValveModel(bool advanced) : advanced_(advanced) {
-    ResetToOpening();
-    if (!advanced_) ApplySimpleLayout();
-}
+ValveModel::ValveModel(bool advanced) : advanced_(advanced) { ResetToOpening(); }
 
 void ValveModel::ResetToOpening() {
     mix_ = 75;
@@ -32,6 +29,8 @@ void ValveModel::ResetToOpening() {
     drive_ = 50;
     tube_ = 0;
     spectrum_ = kSweet;
+    // Without a "Default" entry the simple layout still holds its values.
+    if (!advanced_) ApplySimpleLayout();
 }
 
 void ValveModel::ApplyFallback() {

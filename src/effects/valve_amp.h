@@ -23,6 +23,7 @@ public:
 
     std::string PresetName() const override { return "TubeSound"; }
     int OperationType() const override { return 24; }
+    // The opening values, those of the simple layout forced when it is on.
     void ResetToOpening() override;
     // Before a selected preset is read; tube and spectrum stay.
     void ApplyFallback() override;

@@ -25,6 +25,7 @@
 #include "gui/doc_view.h"
 #include "gui/main_frame.h"
 #include "gui/run_operation.h"
+#include "gui/valve_dialog.h"
 #include "gui/wx_platform.h"
 #include "restoration/classic_filters.h"
 #include "restoration/conversion.h"
@@ -728,6 +729,7 @@ const std::map<int, DialogEntry>& Entries() {
         m[kCmdDynamics] = {kCmdDynamics, [](wxWindow* p, int) -> EffectDialog* { return new DynamicsDialog(p); }};
         m[kCmdGraphicEq] = {kCmdGraphicEq, [](wxWindow* p, int) -> EffectDialog* { return new GraphicEqDialog(p); }};
         m[kCmdReverb] = {kCmdReverb, [](wxWindow* p, int) -> EffectDialog* { return new ReverbDialog(p); }};
+        m[kCmdValve] = {kCmdValve, [](wxWindow* p, int) -> EffectDialog* { return new ValveDialog(p); }};
         auto crossfade = [](wxWindow* p, int command) -> EffectDialog* {
             return new CrossfadeDialog(p, command == kCmdPasteCrossfade);
         };

@@ -358,6 +358,11 @@ TEST(ValveModel, AdvancedControlsDecideWhatTheDialogRuns) {
 
     ValveModel opening(true);
     EXPECT_EQ(opening.Record(), (presets::PresetValues{75, 25, 50, 50, 0, 0, 0, 0, 0, 0, 0}));
+    // Opening without a "Default" entry: the simple layout's values all the same.
+    ValveModel plain;
+    plain.ApplyOpeningRecord(stored);
+    plain.ResetToOpening();
+    EXPECT_EQ(plain.RunParameters(), (RunParams{75, 15, 50, 50, 1, 0, 0, 0}));
     EXPECT_EQ(opening.PresetName(), "TubeSound");
 }
 

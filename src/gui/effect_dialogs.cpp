@@ -22,6 +22,7 @@
 #include "effects/reverb.h"
 #include "engine/operation.h"
 #include "gui/app.h"
+#include "gui/curve_dialogs.h"
 #include "gui/doc_view.h"
 #include "gui/main_frame.h"
 #include "gui/run_operation.h"
@@ -728,6 +729,7 @@ const std::map<int, DialogEntry>& Entries() {
         m[kCmdDynamics] = {kCmdDynamics, [](wxWindow* p, int) -> EffectDialog* { return new DynamicsDialog(p); }};
         m[kCmdGraphicEq] = {kCmdGraphicEq, [](wxWindow* p, int) -> EffectDialog* { return new GraphicEqDialog(p); }};
         m[kCmdReverb] = {kCmdReverb, [](wxWindow* p, int) -> EffectDialog* { return new ReverbDialog(p); }};
+        m[kCmdChangeSpeed] = {kCmdChangeSpeed, [](wxWindow* p, int) -> EffectDialog* { return new ChangeSpeedDialog(p); }};
         auto crossfade = [](wxWindow* p, int command) -> EffectDialog* {
             return new CrossfadeDialog(p, command == kCmdPasteCrossfade);
         };

@@ -121,7 +121,8 @@ void FadeModel::SetShape(int shape) {
 
 void FadeModel::SetGainRange(int index) {
     rangeIndex_ = (index >= 0 && index <= 3) ? index : 1;
-    ClampPoints();
+    // The end points show the levels as far as the new range reaches.
+    SyncEndPoints();
 }
 
 void FadeModel::Reset() {

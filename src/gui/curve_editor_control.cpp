@@ -48,7 +48,8 @@ graphs::PixelRect CurveEditorControl::AreaFor(const wxSize& size) const {
     int yLabel = 0, xLabel = 0, th = 0;
     GetTextExtent(kWidestYLabel, &yLabel, &th, nullptr, nullptr, &font);
     GetTextExtent(kWidestXLabel, &xLabel, &th, nullptr, nullptr, &font);
-    const graphs::PixelRect frame{yLabel - inset, 0, size.x - 1 - xLabel / 2 + inset, size.y - 1 - th - 1};
+    // The top label stands on the area's top edge: room above for its height.
+    const graphs::PixelRect frame{yLabel - inset, th - inset, size.x - 1 - xLabel / 2 + inset, size.y - 1 - th - 1};
     return frame.Shrunk(inset);
 }
 

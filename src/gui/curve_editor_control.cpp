@@ -21,7 +21,7 @@ constexpr const char* kWidestXLabel = "100.00 ";
 CurveEditorControl::CurveEditorControl(wxWindow* parent, int id, Binding binding)
     : wxWindow(parent, id, wxDefaultPosition, wxDefaultSize, wxFULL_REPAINT_ON_RESIZE), binding_(std::move(binding)) {
     SetBackgroundStyle(wxBG_STYLE_PAINT);
-    SetMinSize(FromDIP(wxSize(340, 190)));
+    SetMinSize(FromDIP(wxSize(400, 230)));
     Bind(wxEVT_PAINT, [this](wxPaintEvent&) {
         wxAutoBufferedPaintDC dc(this);
         Draw(dc, GetClientSize());
@@ -114,6 +114,7 @@ void CurveEditorControl::OnLeftDown(wxMouseEvent& e) {
     const int hit = editor.HitTest(binding_.points(), e.GetX(), e.GetY());
     if (hit < 0) return;
     dragging_ = hit;
+    pressedAt_ = e.GetPosition();
     if (!HasCapture()) CaptureMouse();
 }
 
@@ -124,7 +125,15 @@ void CurveEditorControl::OnMotion(wxMouseEvent& e) {
     Refresh(false);
 }
 
-void CurveEditorControl::OnLeftUp(wxMouseEvent&) { EndDrag(); }
+void CurveEditorControl::OnLeftUp(wxMouseEvent& e) {
+    // The point ends where the button goes up, even when the last motion was
+    // folded into the release; a click without a move leaves it in place.
+    if (dragging_ >= 0 && e.GetPosition() != pressedAt_) {
+        binding_.drag(Area(), dragging_, e.GetX(), e.GetY());
+        if (binding_.moved) binding_.moved();
+    }
+    EndDrag();
+}
 
 void CurveEditorControl::EndDrag() {
     dragging_ = -1;

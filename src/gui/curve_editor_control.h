@@ -44,6 +44,7 @@ private:
 
     Binding binding_;
     int dragging_ = -1;
+    wxPoint pressedAt_;
 };
 
 }  // namespace korvi::gui

@@ -237,9 +237,9 @@ TEST_F(CurveDialogs, FadeInOpensWithItsLevelsFixedAndDrawsTheExponentialRise) {
         EXPECT_TRUE(DarkNear(img, ax.Px(990), ax.Py(static_cast<int>(y990))));
         EXPECT_TRUE(Green(img, ax.Px(1000) - 3, ax.Py(0)));
         EXPECT_TRUE(Green(img, ax.Px(0) + 3, ax.Py(-10000) - 1));
-        // Half way it is still near the bottom, not on a straight line.
-        EXPECT_TRUE(White(img, ax.Px(500), ax.Py(-5000)));
-        EXPECT_TRUE(DarkNear(img, ax.Px(500), ax.Py(static_cast<int>(-10000 + 10000 * std::exp(-5.0)))));
+        // At 40 % it is still near the bottom, not on a straight line.
+        EXPECT_TRUE(White(img, ax.Px(400), ax.Py(-6000)));
+        EXPECT_TRUE(DarkNear(img, ax.Px(400), ax.Py(static_cast<int>(-10000 + 10000 * std::exp(-6.0)))));
         Screenshot("fade-in.png");
         // The radios set the levels and their controls as the commands do.
         Choose(d.FadeTypeRadio(1));

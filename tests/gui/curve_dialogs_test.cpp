@@ -53,6 +53,18 @@ void Click(wxWindow* w) {
     w->GetEventHandler()->ProcessEvent(e);
 }
 
+void SelectPreset(wxWindow& dialog, const wxString& name) {
+    auto* combo = dynamic_cast<wxChoice*>(dialog.FindWindow(kIdPresetCombo));
+    ASSERT_NE(nullptr, combo);
+    const int index = combo->FindString(name, true);
+    ASSERT_NE(wxNOT_FOUND, index) << name;
+    combo->SetSelection(index);
+    wxCommandEvent e(wxEVT_CHOICE, combo->GetId());
+    e.SetEventObject(combo);
+    e.SetInt(index);
+    combo->GetEventHandler()->ProcessEvent(e);
+}
+
 // The control drawn into a bitmap, as its paint handler draws it.
 wxImage Render(const CurveEditorControl& c) {
     const wxSize size = c.GetClientSize();
@@ -222,8 +234,9 @@ TEST_F(CurveDialogs, FadeInOpensWithItsLevelsFixedAndDrawsTheExponentialRise) {
         EXPECT_EQ("-100.00", d.StartLevel().Edit()->GetValue());
         EXPECT_EQ(-10000, d.Model().StartLevel());
         EXPECT_EQ(0, d.Model().StopLevel());
-        // Opened in the last OK's +/-10 dB: the ends held to it, then shown
-        // at their levels again once the range reaches them.
+        // In +/-10 dB the ends are held to it, then shown at their levels
+        // again once the range reaches them.
+        Select(d.GainRange(), 2);
         EXPECT_EQ(-1000, d.Model().Points()[0].y);
         Select(d.GainRange(), 0);  // +20/-100 dB
         EXPECT_EQ(-10000, d.Model().Points()[0].y);
@@ -246,8 +259,19 @@ TEST_F(CurveDialogs, FadeInOpensWithItsLevelsFixedAndDrawsTheExponentialRise) {
         EXPECT_EQ(0, d.Model().StartLevel());
         EXPECT_EQ(-10000, d.Model().StopLevel());
         EXPECT_FALSE(d.StopLevel().Edit()->IsEnabled());
+        // A preset brings its fade type back with the title and the controls.
+        prompter().QueueText("Out");
+        Click(d.FindWindow(kIdSavePreset));
         Choose(d.FadeTypeRadio(2));
         EXPECT_TRUE(d.StopLevel().Edit()->IsEnabled());
+        SelectPreset(d, "Default");
+        EXPECT_EQ("Gain Change", d.GetTitle());
+        EXPECT_TRUE(d.StopLevel().Edit()->IsEnabled());
+        SelectPreset(d, "Out");
+        EXPECT_EQ("Fade Out", d.GetTitle());
+        EXPECT_FALSE(d.StopLevel().Edit()->IsEnabled());
+        EXPECT_EQ("-100.00", d.StopLevel().Edit()->GetValue());
+        EXPECT_TRUE(d.ShapeRadio(1)->GetValue());
         return wxID_CANCEL;
     });
     Command(kCmdFadeIn);

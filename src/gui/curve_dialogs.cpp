@@ -10,6 +10,7 @@
 #include <wx/utils.h>
 
 #include "commands/command_table.h"
+#include "engine/audio_state.h"
 #include "gui/app.h"
 #include "gui/dialogs.h"
 #include "gui/doc_view.h"
@@ -271,7 +272,8 @@ void ChangeSpeedDialog::Load() {
 
 void ChangeSpeedDialog::RunStateChanged() {
     if (controller_->Running()) {
-        realRun_ = !controller_->Previewing();
+        // Run pressed while audio plays only stops it: nothing changes length.
+        realRun_ = !controller_->Previewing() && !engine::AudioBusyPlaying();
         return;
     }
     if (!realRun_) return;

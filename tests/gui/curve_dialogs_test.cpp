@@ -374,6 +374,15 @@ TEST_F(CurveDialogs, ChangeSpeedCurveDraggedInTheEditorRunsAsKorviBatchAndFollow
     ticker_->Stop();
     EXPECT_EQ(800, heard);
     EXPECT_EQ(engine::kAudioStopped, engine::gAudioState);
+
+    // Run pressed while the file plays only stops it: nothing to warn about.
+    prompter().Clear();
+    Command(kCmdPlay);
+    ASSERT_TRUE(PumpUntil([] { return engine::gAudioState == engine::kAudioPlaying; }));
+    Click(d->FindWindow(wxID_OK));
+    Pump(100);
+    EXPECT_EQ(engine::kAudioStopped, engine::gAudioState);
+    EXPECT_TRUE(prompter().Messages().empty());
 }
 
 }  // namespace

@@ -121,7 +121,8 @@ void FadeModel::SetShape(int shape) {
 
 void FadeModel::SetGainRange(int index) {
     rangeIndex_ = (index >= 0 && index <= 3) ? index : 1;
-    ClampPoints();
+    // The end points show the levels as far as the new range reaches.
+    SyncEndPoints();
 }
 
 void FadeModel::Reset() {
@@ -147,29 +148,38 @@ void FadeModel::ClampPoints() {
     }
 }
 
-int FadeModel::PixelX(const FadeGraphRect& r, int x) const { return r.left + x * (r.right - r.left) / 1000; }
-
-int FadeModel::PixelY(const FadeGraphRect& r, int y) const {
+graphs::CurveEditor FadeModel::Graph(const FadeGraphRect& area) const {
     int low, high;
     GainRange(low, high);
-    return r.bottom - static_cast<int>(static_cast<long long>(y - low) * (r.bottom - r.top) / (high - low));
+    return graphs::CurveEditor(area, 0, 1000, low, high);
 }
 
-int FadeModel::HitPoint(const FadeGraphRect& r, int px, int py) const {
-    for (int i = 0; i < 4; ++i)
-        if (std::abs(PixelX(r, points_[i].x) - px) < 8 && std::abs(PixelY(r, points_[i].y) - py) < 6) return i;
-    return -1;
+graphs::CurvePoints FadeModel::Points() const {
+    graphs::CurvePoints pts;
+    for (size_t i = 0; i < 4; ++i) pts[i] = {points_[i].x, points_[i].y};
+    return pts;
 }
+
+graphs::CurveEditor::Style FadeModel::GraphStyle() const {
+    switch (shape_) {
+    case kLinear: return graphs::CurveEditor::kStraight;
+    case kCurve: return graphs::CurveEditor::kCurved;
+    default: return graphs::CurveEditor::kExponential;
+    }
+}
+
+int FadeModel::PixelX(const FadeGraphRect& r, int x) const { return Graph(r).PixelX(x); }
+
+int FadeModel::PixelY(const FadeGraphRect& r, int y) const { return Graph(r).PixelY(y); }
+
+int FadeModel::HitPoint(const FadeGraphRect& r, int px, int py) const { return Graph(r).HitTest(Points(), px, py); }
 
 void FadeModel::DragPoint(const FadeGraphRect& r, int which, int px, int py) {
-    if (which < 0 || which > 3 || r.right <= r.left || r.bottom <= r.top) return;
-    px = std::clamp(px, r.left, r.right);
-    py = std::clamp(py, r.top, r.bottom);
-    int low, high;
-    GainRange(low, high);
-    Point& p = points_[which];
-    p.y = low + static_cast<int>(static_cast<long long>(r.bottom - py) * (high - low) / (r.bottom - r.top));
-    if (which == 1 || which == 2) p.x = std::clamp((px - r.left) * 1000 / (r.right - r.left), 1, 999);
+    const graphs::CurveEditor graph = Graph(r);
+    if (which < 0 || which > 3 || graph.Empty()) return;
+    graphs::CurvePoints pts = Points();
+    graph.Drag(pts, which, px, py);
+    for (size_t i = 0; i < 4; ++i) points_[i] = {pts[i].x, pts[i].y};
     // The level controls show the end points.
     start_ = points_[0].y;
     stop_ = points_[3].y;

@@ -5,12 +5,12 @@
 #include <string>
 
 #include "engine/settings_model.h"
+#include "graphs/curve_editor.h"
 
 namespace korvi::document {
 
-struct FadeGraphRect {
-    int left = 0, top = 0, right = 1000, bottom = 300;
-};
+// The graph's drawing area in pixels.
+using FadeGraphRect = graphs::PixelRect;
 
 class FadeModel final : public engine::SettingsModel {
 public:
@@ -61,8 +61,14 @@ public:
     void SetGainRange(int index);
     void Reset();
 
-    // The graph: the point drawn within 8 pixels horizontally and 6 vertically
-    // of (px, py), or -1; dragging one follows the mouse within the rectangle.
+    // The graph: the selection's 0..1000 across, the gain range up, drawn in
+    // the area; the curve in the style of the shape.
+    graphs::CurveEditor Graph(const FadeGraphRect& area) const;
+    graphs::CurvePoints Points() const;
+    graphs::CurveEditor::Style GraphStyle() const;
+    // The point drawn within 8 pixels horizontally and 6 vertically of
+    // (px, py), or -1; dragging one follows the mouse within the area and
+    // the levels take the heights of the end points.
     int HitPoint(const FadeGraphRect& r, int px, int py) const;
     void DragPoint(const FadeGraphRect& r, int which, int px, int py);
     int PixelX(const FadeGraphRect& r, int x) const;

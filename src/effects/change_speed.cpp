@@ -92,6 +92,36 @@ void ChangeSpeedModel::SetInnerPoint(int which, int x, int y) {
     p.y = std::clamp(y, low, high);
 }
 
+graphs::CurveEditor ChangeSpeedModel::Editor(const graphs::PixelRect& area) const {
+    int low, high;
+    PitchRangeLimits(pitchRange_, low, high);
+    return graphs::CurveEditor(area, 0, 1000, low, high);
+}
+
+graphs::CurvePoints ChangeSpeedModel::EditorPoints() const {
+    int low, high;
+    PitchRangeLimits(pitchRange_, low, high);
+    return {{{0, std::clamp(starting_, low, high)},
+             {inner_[0].x, inner_[0].y},
+             {inner_[1].x, inner_[1].y},
+             {1000, std::clamp(ending_, low, high)}}};
+}
+
+int ChangeSpeedModel::HitPoint(const graphs::PixelRect& area, int px, int py) const {
+    return Editor(area).HitTest(EditorPoints(), px, py);
+}
+
+void ChangeSpeedModel::DragPoint(const graphs::PixelRect& area, int which, int px, int py) {
+    const graphs::CurveEditor editor = Editor(area);
+    if (which < 0 || which > 3 || editor.Empty()) return;
+    graphs::CurvePoints pts = EditorPoints();
+    editor.Drag(pts, which, px, py);
+    inner_[0] = {pts[1].x, pts[1].y};
+    inner_[1] = {pts[2].x, pts[2].y};
+    SetStarting(pts[0].y);
+    SetEnding(pts[3].y);
+}
+
 // ---- kernel ----
 
 namespace {

@@ -6,6 +6,7 @@
 
 #include "engine/kernels.h"
 #include "engine/settings_model.h"
+#include "graphs/curve_editor.h"
 
 namespace korvi::platform {
 class Prompter;
@@ -54,6 +55,19 @@ public:
     void SetInnerPoint(int which, int x, int y);
 
     static void PitchRangeLimits(int index, int& low, int& high);
+
+    // The curve editor: 0..1000 across the range, the pitch range up, drawn
+    // in the area. Points 1 and 4 stand at Starting and Ending held to the
+    // range; those keep their values until a point is dragged.
+    graphs::CurveEditor Editor(const graphs::PixelRect& area) const;
+    graphs::CurvePoints EditorPoints() const;
+    graphs::CurveEditor::Style EditorStyle() const {
+        return shape_ == kCurved ? graphs::CurveEditor::kCurved : graphs::CurveEditor::kStraight;
+    }
+    int HitPoint(const graphs::PixelRect& area, int px, int py) const;
+    // Moves a point to the pointer; Starting and Ending then take the
+    // heights of points 1 and 4.
+    void DragPoint(const graphs::PixelRect& area, int which, int px, int py);
 
 private:
     int starting_ = 0;

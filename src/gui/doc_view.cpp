@@ -13,6 +13,7 @@
 #include "engine/audio_state.h"
 #include "gui/app.h"
 #include "gui/command_ids.h"
+#include "gui/curve_dialogs.h"
 #include "gui/dialogs.h"
 #include "gui/effect_dialogs.h"
 #include "gui/format_commands.h"
@@ -205,6 +206,7 @@ bool IsImplemented(int id) {
     case kCmdSelectSourcePane: case kCmdSelectDestPane: case kCmdPageDown: case kCmdPageUp:
     case kCmdNudgeEndLeft: case kCmdNudgeEndRight: case kCmdNudgeStartLeft: case kCmdNudgeStartRight:
     case kCmdExportDestination: case kCmdWriteCueSheet: case kCmdResample: case kCmdReadCueSheet:
+    case kCmdFadeIn: case kCmdFadeOut: case kCmdGainChange:
         return true;
     default: return IsUndoEntry(id) || IsEffectDialogCommand(id);
     }
@@ -252,6 +254,7 @@ bool KorviView::RunCommand(int id) {
     case kCmdInterpolate: e.Interpolate(); break;
     case kCmdSelectAll: e.SelectAll(); break;
     case kCmdMute: e.Mute(); break;
+    case kCmdFadeIn: case kCmdFadeOut: case kCmdGainChange: OpenFadeDialog(*this, id); break;
     case kCmdGainNormalize: e.GainNormalize(); break;
     case kCmdReverseFile: e.ReverseFile(); break;
     case kCmdChopFile: (void)e.ChopFile(); break;

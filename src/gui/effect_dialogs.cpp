@@ -22,6 +22,7 @@
 #include "effects/reverb.h"
 #include "engine/operation.h"
 #include "gui/app.h"
+#include "gui/curve_dialogs.h"
 #include "gui/doc_view.h"
 #include "gui/main_frame.h"
 #include "gui/run_operation.h"
@@ -730,6 +731,7 @@ const std::map<int, DialogEntry>& Entries() {
         m[kCmdGraphicEq] = {kCmdGraphicEq, [](wxWindow* p, int) -> EffectDialog* { return new GraphicEqDialog(p); }};
         m[kCmdReverb] = {kCmdReverb, [](wxWindow* p, int) -> EffectDialog* { return new ReverbDialog(p); }};
         m[kCmdValve] = {kCmdValve, [](wxWindow* p, int) -> EffectDialog* { return new ValveDialog(p); }};
+        m[kCmdChangeSpeed] = {kCmdChangeSpeed, [](wxWindow* p, int) -> EffectDialog* { return new ChangeSpeedDialog(p); }};
         auto crossfade = [](wxWindow* p, int command) -> EffectDialog* {
             return new CrossfadeDialog(p, command == kCmdPasteCrossfade);
         };

@@ -247,6 +247,24 @@ TEST(ChangeSpeedModel, OpeningValuesRecordOrderAndLimits) {
     EXPECT_EQ(m.Inner(0).y, 10000);
 }
 
+TEST(ChangeSpeedModel, EditorDrawsEndsInsideTheRangeAndADragSetsThem) {
+    ChangeSpeedModel m;
+    m.ApplyRecord({1200, -300, 1, 250, 0, 750, 0, 0, 0, 0, 0}, 11);
+    // 200 x 200 pixels over -100..100: a unit of speed per pixel, 0 in the middle.
+    const graphs::PixelRect area{0, 0, 200, 200};
+    EXPECT_EQ(m.EditorPoints(), (graphs::CurvePoints{{{0, 100}, {250, 0}, {750, 0}, {1000, -100}}}));
+    EXPECT_EQ(m.Starting(), 1200);
+    EXPECT_EQ(m.HitPoint(area, 52, 103), 1);
+    EXPECT_EQ(m.HitPoint(area, 3, 2), 0);
+    // Point 2 to (100, 150): half way across, 50 units above the bottom.
+    m.DragPoint(area, 1, 100, 150);
+    EXPECT_EQ(m.RunParameters(), (RunParams{100, -100, 1, 500, -50, 750, 0, 0}));
+    // An end point follows the pointer up and down only.
+    m.DragPoint(area, 3, 40, 60);
+    EXPECT_EQ(m.Ending(), 40);
+    EXPECT_EQ(m.EditorPoints()[3], (graphs::CurvePoint{1000, 40}));
+}
+
 TEST(ChangeSpeedBatch, AppliesValuesAndWarnsAfterASyncRun) {
     test::TempDir dir;
     const auto in = test::Noise(2000, 9);

@@ -227,7 +227,6 @@ void KorviView::OnPlayTimer(wxTimerEvent&) {
 bool KorviView::RunCommand(int id) {
     auto& doc = Doc().Model();
     auto& e = *edits_;
-    auto& pane = model_->ActivePane();
     if (IsUndoEntry(id)) {
         e.Undo(id - kCmdUndoEntry);
         return true;

@@ -23,7 +23,7 @@ public:
     void ShowFigures();
     // What the 1200 ms timer does.
     void Tick() {
-        wxTimerEvent e;
+        wxTimerEvent e(timer_);
         OnTimer(e);
     }
     wxString PercentText() const;

@@ -894,7 +894,7 @@ TEST_F(Gui, PlayListEditorAuditionsAndPlaysThroughItsFilesInOrderAndSavesTheList
         EXPECT_EQ(test::ParseWave(files[static_cast<size_t>(i)]).samples, test::ParseWave(File("back.wav")).samples);
         std::string tags;
         ASSERT_EQ(0, test::RunCommand("metaflac --export-tags-to=- " + test::ShellQuote(track), &tags));
-        for (const std::string want : {"title=track" + std::to_string(i + 1), std::string("album=Evening"),
+        for (const std::string& want : {"title=track" + std::to_string(i + 1), std::string("album=Evening"),
                                        std::string("artist=The Quartet"), "tracknumber=" + std::to_string(i + 1)})
             EXPECT_NE(std::string::npos, tags.find(want)) << want << " in " << tags;
     }

@@ -24,6 +24,7 @@
 #include "gui/app.h"
 #include "gui/doc_view.h"
 #include "gui/main_frame.h"
+#include "gui/paragraphic_dialog.h"
 #include "gui/run_operation.h"
 #include "gui/wx_platform.h"
 #include "restoration/classic_filters.h"
@@ -728,6 +729,7 @@ const std::map<int, DialogEntry>& Entries() {
         m[kCmdDynamics] = {kCmdDynamics, [](wxWindow* p, int) -> EffectDialog* { return new DynamicsDialog(p); }};
         m[kCmdGraphicEq] = {kCmdGraphicEq, [](wxWindow* p, int) -> EffectDialog* { return new GraphicEqDialog(p); }};
         m[kCmdReverb] = {kCmdReverb, [](wxWindow* p, int) -> EffectDialog* { return new ReverbDialog(p); }};
+        m[kCmdParagraphicEq] = {kCmdParagraphicEq, [](wxWindow* p, int) { return MakeParagraphicDialog(p); }};
         auto crossfade = [](wxWindow* p, int command) -> EffectDialog* {
             return new CrossfadeDialog(p, command == kCmdPasteCrossfade);
         };

@@ -134,7 +134,15 @@ void ResponseGraphControl::OnMotion(wxMouseEvent& e) {
     Update();
 }
 
-void ResponseGraphControl::OnLeftUp(wxMouseEvent&) { EndDrag(); }
+void ResponseGraphControl::OnLeftUp(wxMouseEvent& e) {
+    // The toolkit may fold the last moves into the release: the node goes
+    // where the button was let go.
+    if (dragging_ >= 0 && onNodeDrag) {
+        const auto to = graph_.DragTo(e.GetX(), e.GetY());
+        onNodeDrag(dragging_, to.frequency, to.gain);
+    }
+    EndDrag();
+}
 
 void ResponseGraphControl::EndDrag() {
     if (HasCapture()) ReleaseMouse();

@@ -86,7 +86,7 @@ ParagraphicDialog::ParagraphicDialog(wxWindow* parent, std::shared_ptr<EqModel> 
     amp_ = new wxTextCtrl(this, 1440, "", wxDefaultPosition, FromDIP(wxSize(70, -1)), wxTE_RIGHT);
     ampSpin_ = Stepper(this, 1443);
     labelled("Amp (dB)", amp_, ampSpin_);
-    count_ = new wxSpinCtrl(this, 1430, "", wxDefaultPosition, FromDIP(wxSize(110, -1)), wxSP_ARROW_KEYS, 1,
+    count_ = new wxSpinCtrl(this, 1430, "", wxDefaultPosition, FromDIP(wxSize(130, -1)), wxSP_ARROW_KEYS, 1,
                             EqModel::kBands, EqModel::kBands);
     labelled("Number of Filters", count_, nullptr);
     row->AddStretchSpacer();

@@ -61,10 +61,8 @@ std::vector<graphs::Point> ResponseGraphControl::CurvePixels() const {
     return graph_.Polyline(curveF_.data(), curveG_.data(), curveF_.size());
 }
 
-void ResponseGraphControl::Draw(wxDC& dc) {
+void ResponseGraphControl::DrawBackground(wxDC& dc) {
     const wxSize size = GetClientSize();
-    if (graph_.Frame().right != std::max(2, size.x - 2) || graph_.Frame().bottom != std::max(2, size.y - 2))
-        Relayout();
     const wxRect plot = ToWx(graph_.Plot());
     dc.SetPen(*wxBLACK_PEN);
     dc.SetBrush(wxBrush(wxSystemSettings::GetColour(wxSYS_COLOUR_BTNFACE)));
@@ -87,6 +85,25 @@ void ResponseGraphControl::Draw(wxDC& dc) {
     for (const auto& label : graph_.GainLabels(measure)) dc.DrawText(label.text, label.topLeft.x, label.topLeft.y);
     for (const auto& label : graph_.FrequencyLabels(measure))
         dc.DrawText(label.text, label.topLeft.x, label.topLeft.y);
+}
+
+void ResponseGraphControl::Draw(wxDC& dc) {
+    const wxSize size = GetClientSize();
+    if (size.x <= 0 || size.y <= 0) return;
+    if (graph_.Frame().right != std::max(2, size.x - 2) || graph_.Frame().bottom != std::max(2, size.y - 2))
+        Relayout();
+    // A drag or a new capture changes only the curve and the nodes: the rest
+    // comes from a picture kept while size and axes stay.
+    const Key key{size, graph_.FrequencyScale().lo, graph_.FrequencyScale().hi, graph_.GainScale().lo,
+                  graph_.GainScale().hi};
+    if (!background_.IsOk() || !(key == backgroundKey_)) {
+        background_ = wxBitmap(size);
+        wxMemoryDC mdc(background_);
+        DrawBackground(mdc);
+        backgroundKey_ = key;
+    }
+    dc.DrawBitmap(background_, 0, 0);
+    const wxRect plot = ToWx(graph_.Plot());
 
     // Curve and nodes stay inside the plot; the curve goes over the nodes so
     // it is seen to pass through them.

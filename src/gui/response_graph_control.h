@@ -6,6 +6,7 @@
 #pragma once
 #include <functional>
 #include <vector>
+#include <wx/bitmap.h>
 #include <wx/colour.h>
 #include <wx/font.h>
 #include <wx/window.h>
@@ -50,6 +51,8 @@ public:
 
 private:
     void Relayout();
+    // Frame, plot, grid and labels: drawn again only when the size or the axes change.
+    void DrawBackground(wxDC& dc);
     void OnPaint(wxPaintEvent&);
     void OnLeftDown(wxMouseEvent&);
     void OnMotion(wxMouseEvent&);
@@ -59,6 +62,12 @@ private:
     graphs::ResponseGraph graph_;
     Colours colours_;
     wxFont font_;
+    wxBitmap background_;
+    struct Key {
+        wxSize size;
+        double f0 = 0, f1 = 0, g0 = 0, g1 = 0;
+        bool operator==(const Key&) const = default;
+    } backgroundKey_;
     std::vector<double> curveF_, curveG_;
     int selected_ = -1;
     bool showNodes_ = true;

@@ -124,6 +124,15 @@ ParagraphicDialog::ParagraphicDialog(wxWindow* parent, std::shared_ptr<EqModel> 
         model_.SetBypass(e.IsChecked());
         e.Skip();
     });
+    // Run and Preview read the controls first; a value out of range keeps the dialog as it is.
+    auto checked = [this](bool preview) {
+        return [this, preview](wxCommandEvent&) {
+            if (!(preview && controller_->Previewing()) && !ControlsValid()) return;
+            preview ? controller_->Preview() : controller_->Run();
+        };
+    };
+    run_->Bind(wxEVT_BUTTON, checked(false));
+    preview_->Bind(wxEVT_BUTTON, checked(true));
     freqSpin_->Bind(wxEVT_SPIN, [this](wxSpinEvent&) { Spun(freqSpin_, false); });
     ampSpin_->Bind(wxEVT_SPIN, [this](wxSpinEvent&) { Spun(ampSpin_, true); });
     auto counted = [this] {
@@ -258,6 +267,27 @@ void ParagraphicDialog::Spun(wxSpinButton* spin, bool amp) {
     ShowValues();
     Recompute();
     Changed();
+}
+
+bool ParagraphicDialog::ControlsValid() {
+    // Typed text only has to be in range; the bands keep what the graph and spins gave them.
+    long freq = 0;
+    double amp = 0;
+    const wxString freqText = freq_->GetValue().Strip(wxString::both);
+    const wxString ampText = amp_->GetValue().Strip(wxString::both);
+    if (!freqText.ToLong(&freq) || freq < 10 || freq > 22000) {
+        Prompts().Message("Please enter an integer between 10 and 22000.", "Paragraphic Equalizer",
+                          platform::Icon::Warning);
+        freq_->SetFocus();
+        return false;
+    }
+    if (!ampText.ToCDouble(&amp) || amp < -20 || amp > 20) {
+        Prompts().Message("Please enter a number between -20 and 20.", "Paragraphic Equalizer",
+                          platform::Icon::Warning);
+        amp_->SetFocus();
+        return false;
+    }
+    return true;
 }
 
 void ParagraphicDialog::RunStateChanged() { RefreshLamp(); }

@@ -48,6 +48,8 @@ private:
     void BindPresets();
     void Spun(wxSpinButton* spin, bool amp);
     void RefreshLamp();
+    // The typed Freq and Amp in their ranges; otherwise the range message.
+    bool ControlsValid();
 
     effects::ParagraphicEqModel& model_;
     ResponseGraphControl* graph_ = nullptr;

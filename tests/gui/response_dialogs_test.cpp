@@ -204,11 +204,14 @@ TEST_F(ResponseDialogs, DraggingAParagraphicNodeSetsItsBandAndTheRunIsKorviBatch
     EXPECT_TRUE(prompter().Messages().empty());
 }
 
-TEST_F(ResponseDialogs, FewerFiltersMakeTheLastOneTheShelfAndTheGraphFollowsTheActiveRate) {
-    test::WriteWave(File("a.wav"), 1, 44100, test::Noise(4000, 1, 3000));
+TEST_F(ResponseDialogs, FewerFiltersTypedValuesTheOverloadLightAndTheActiveRate) {
+    test::WriteWave(File("a.wav"), 1, 44100, test::Noise(20000, 1, 6000));
     test::WriteWave(File("b.wav"), 2, 16000, test::Noise(8000, 2, 3000));
-    OpenSource(File("a.wav"));
+    KorviView& v = OpenSource(File("a.wav"));
     ParagraphicDialog& d = OpenParagraphic();
+    Command(kCmdSpectrumAnalyzer);
+    SpectrumWindow* w = SpectrumWindow::Current();
+    ASSERT_NE(nullptr, w);
     d.FilterCount()->SetValue(3);
     wxSpinEvent e(wxEVT_SPINCTRL, d.FilterCount()->GetId());
     e.SetEventObject(d.FilterCount());
@@ -228,10 +231,48 @@ TEST_F(ResponseDialogs, FewerFiltersMakeTheLastOneTheShelfAndTheGraphFollowsTheA
     EXPECT_EQ(23.0, d.Model().GetBand(0).frequency);
     EXPECT_EQ("23", d.FreqEdit()->GetValue());
 
-    // Another window in front: its rate sets the frequency axis.
+    // Typed text is only checked: out of range, Run says so and runs nothing.
+    d.FreqEdit()->ChangeValue("30000");
+    Click(d.FindWindow(wxID_OK));
+    ASSERT_EQ(1u, prompter().Messages().size());
+    EXPECT_EQ("Please enter an integer between 10 and 22000.", prompter().Messages()[0].text);
+    EXPECT_TRUE(v.Doc().Model().GetDestPath().empty());
+    EXPECT_EQ(23.0, d.Model().GetBand(0).frequency);
+
+    // +20 dB of output gain clips: the light is red, and out two seconds later.
+    d.FreqEdit()->ChangeValue("23");
+    d.Gain().Edit()->SetValue("20");
+    wxCommandEvent enter(wxEVT_TEXT_ENTER, d.Gain().Edit()->GetId());
+    enter.SetEventObject(d.Gain().Edit());
+    d.Gain().Edit()->GetEventHandler()->ProcessEvent(enter);
+    EXPECT_EQ(200, d.Model().GainTenths());
+    Click(d.FindWindow(wxID_OK));
+    EXPECT_FALSE(v.Doc().Model().GetDestPath().empty());
+    Pump(100);
+    wxColour c;
+    {
+        wxClientDC dc(d.FindWindow(1343));
+        dc.GetPixel(5, 5, &c);
+    }
+    EXPECT_EQ(wxColour(255, 0, 0), c);
+    const auto lit = std::chrono::steady_clock::now();
+    ASSERT_TRUE(PumpUntil([&] { return !d.Model().Overload().Lit(); }, 4000));
+    EXPECT_GE(std::chrono::steady_clock::now() - lit, std::chrono::milliseconds(1800));
+    Pump(50);
+    {
+        wxClientDC dc(d.FindWindow(1343));
+        dc.GetPixel(5, 5, &c);
+    }
+    EXPECT_EQ(wxColour(128, 128, 128), c);
+
+    // Another window in front: its rate sets the equalizer's frequency axis,
+    // and the analyzer takes its rate and channels.
     OpenSource(File("b.wav"));
     ASSERT_TRUE(PumpUntil([&] { return d.Rate() == 16000; }, 2000)) << d.Rate();
     EXPECT_DOUBLE_EQ(8000, d.Graph().Geometry().FrequencyScale().hi);
+    EXPECT_EQ(16000u, w->Analyzer().Rate());
+    EXPECT_TRUE(w->Analyzer().Stereo());
+    EXPECT_DOUBLE_EQ(8000, w->Plot().Geometry().FrequencyScale().hi);
 }
 
 TEST_F(ResponseDialogs, TheAnalyzerShowsAPlayingToneInItsBandAndKeepsItsSettings) {

@@ -5,6 +5,9 @@
 
 #include <cmath>
 #include <cstdio>
+#include <functional>
+#include <memory>
+#include <wx/timer.h>
 #include <wx/button.h>
 #include <wx/checkbox.h>
 #include <wx/choice.h>
@@ -82,6 +85,7 @@ std::string List(const std::vector<double>& values) {
 class ResponseDialogs : public Gui {
 protected:
     void TearDown() override {
+        if (ticker_) ticker_->Stop();
         audio::StopOutput();
         if (auto* w = SpectrumWindow::Current()) w->CloseWindow();
         for (int kind : DialogController::OpenKinds())
@@ -109,6 +113,20 @@ protected:
         EXPECT_EQ(0, rc) << log;
         return Bytes(out);
     }
+    // Plays the preview in steps of 4096 bytes from a timer of the window's
+    // own pump; step(played) returns false to end the playing.
+    void ManualPlayback(std::function<bool(uint64_t)> step) {
+        auto& backend = gSession->backend;
+        backend.Config().pace = audio::Pace::Manual;
+        ticker_ = std::make_unique<wxTimer>();
+        ticker_->Bind(wxEVT_TIMER, [this, &backend, step](wxTimerEvent&) {
+            if (engine::gAudioState != engine::kAudioPlaying || !backend.LastOutput()) return;
+            backend.Consume(4096);
+            if (!step(backend.LastOutput()->Bytes().size())) ticker_->Stop();
+        });
+        ticker_->Start(2);
+    }
+    std::unique_ptr<wxTimer> ticker_;
     // Presses at a window's pixel, moves in steps to another and lets go.
     void DragOn(wxWindow& w, wxPoint from, wxPoint to) {
         wxUIActionSimulator sim;
@@ -202,6 +220,41 @@ TEST_F(ResponseDialogs, DraggingAParagraphicNodeSetsItsBandAndTheRunIsKorviBatch
     Click(d.FindWindow(wxID_OK));
     EXPECT_EQ(Batch("--preset Boost", File("take.wav")), Bytes(v.Doc().Model().GetDestPath()));
     EXPECT_TRUE(prompter().Messages().empty());
+}
+
+// A node moved while a looping preview plays is heard within the queued
+// buffers and one block: before it the flat bands leave the source as it is.
+TEST_F(ResponseDialogs, ANodeMovedDuringALoopingPreviewIsHeardAtOnce) {
+    const auto source = test::Noise(5 * 4096, 12, 8000);
+    test::WriteWave(File("loop.wav"), 1, 44100, source);
+    OpenSource(File("loop.wav"));
+    ASSERT_TRUE(App().Settings().WriteInt("KORVI", "LoopPreview", 1));
+    ParagraphicDialog& d = OpenParagraphic();
+    uint64_t movedAt = 0;
+    bool stopped = false;
+    ManualPlayback([&](uint64_t played) {
+        if (!movedAt && played >= 16 * 8192) {
+            movedAt = played;
+            d.Graph().onNodeDrag(5, 1000, 12);  // a drag step, as the graph reports it
+        } else if (movedAt && played >= movedAt + 20 * 8192) {
+            stopped = !d.CloseButton();  // only stops the preview
+            return false;
+        }
+        return true;
+    });
+    Click(d.FindWindow(kIdPreview));
+    EXPECT_TRUE(stopped);
+    EXPECT_EQ(1000.0, d.Model().GetBand(5).frequency);
+    const auto bytes = gSession->backend.LastOutput()->Bytes();
+    ASSERT_GT(bytes.size(), movedAt + 10 * 8192);
+    auto at = [&](uint64_t i) { return static_cast<int16_t>(bytes[i] | (bytes[i + 1] << 8)); };
+    for (uint64_t i = 0; i < movedAt; i += 2)
+        ASSERT_LE(std::abs(at(i) - source[(i / 2) % source.size()]), 1) << "byte " << i;
+    size_t differ = 0;
+    for (uint64_t i = movedAt + 8 * 8192; i + 1 < bytes.size(); i += 2)
+        differ += std::abs(at(i) - source[(i / 2) % source.size()]) > 1;
+    EXPECT_GT(differ, (bytes.size() - movedAt - 8 * 8192) / 4);
+    ASSERT_TRUE(App().Settings().WriteInt("KORVI", "LoopPreview", 0));
 }
 
 TEST_F(ResponseDialogs, FewerFiltersTypedValuesTheOverloadLightAndTheActiveRate) {

@@ -140,15 +140,24 @@ SpectrumWindow::SpectrumWindow(wxWindow* parent)
 }
 
 SpectrumWindow::~SpectrumWindow() {
-    if (gCurrent == this) gCurrent = nullptr;
+    // Closed with the main window rather than by its own Close: the
+    // settings are kept all the same (the controls still exist here).
+    if (gCurrent == this) {
+        SaveSettings();
+        gCurrent = nullptr;
+    }
 }
 
-void SpectrumWindow::CloseWindow() {
-    if (gCurrent != this) return;
+void SpectrumWindow::SaveSettings() {
     settings_.enabled = enable_->GetValue() ? 1 : 0;
     settings_.range = range_->GetSelection();
     settings_.numBands = bands_->GetSelection();
     settings_.Save(App().Settings());
+}
+
+void SpectrumWindow::CloseWindow() {
+    if (gCurrent != this) return;
+    SaveSettings();
     // Playback stops feeding the window before it goes.
     capture_.reset();
     activeSub_.Reset();

@@ -43,6 +43,7 @@ private:
     void AnalyseCapture(const int32_t* values, size_t count) override;
     // The active file's format, then the band count chosen.
     void SetupBands();
+    void SaveSettings();
     void SetLevelAxis();
     void ShowPoints();
     void PaintMeter(int channel);

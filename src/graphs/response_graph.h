@@ -106,14 +106,6 @@ public:
     // vertex per pixel column. Where several points share a column the
     // highest stands for them, so a narrow peak between columns stays seen.
     std::vector<Point> Polyline(const double* frequency, const double* gain, size_t count) const;
-    // The same for points given as pairs with a stride (e.g. a vector of structs).
-    template <class T>
-    std::vector<Point> Polyline(const std::vector<T>& points, double T::*frequency, double T::*gain) const {
-        std::vector<Point> out;
-        out.reserve(points.size());
-        for (const T& p : points) AddVertex(out, p.*frequency, p.*gain);
-        return out;
-    }
 
 private:
     void AddVertex(std::vector<Point>& out, double f, double g) const;

@@ -219,6 +219,15 @@ TEST_F(ResponseDialogs, DraggingAParagraphicNodeSetsItsBandAndTheRunIsKorviBatch
     EXPECT_EQ(to.y, g.NodePixel(5).y);
     Click(d.FindWindow(wxID_OK));
     EXPECT_EQ(Batch("--preset Boost", File("take.wav")), Bytes(v.Doc().Model().GetDestPath()));
+    // Deleted, its band entries stay behind empty and "Default" is selected
+    // (without an entry of its own it changes nothing).
+    prompter().QueueAnswer(platform::Answer::Yes);
+    Click(d.FindWindow(kIdDeletePreset));
+    EXPECT_EQ("Default", combo->GetStringSelection());
+    const platform::IniFile ini(Config() + "/KorviPresets.INI");
+    EXPECT_FALSE(ini.HasKey("ParametricSet", "Boost"));
+    EXPECT_TRUE(ini.HasKey("ParametricSet_freq", "Boost"));
+    EXPECT_EQ("", ini.ReadString("ParametricSet_freq", "Boost", "x"));
     EXPECT_TRUE(prompter().Messages().empty());
 }
 
@@ -283,6 +292,13 @@ TEST_F(ResponseDialogs, FewerFiltersTypedValuesTheOverloadLightAndTheActiveRate)
     d.FreqSpin()->GetEventHandler()->ProcessEvent(spin);
     EXPECT_EQ(23.0, d.Model().GetBand(0).frequency);
     EXPECT_EQ("23", d.FreqEdit()->GetValue());
+    // Each step up of the Amp spin raises the band by 0.01 dB.
+    d.AmpSpin()->SetValue(2);
+    wxSpinEvent up(wxEVT_SPIN, d.AmpSpin()->GetId());
+    up.SetEventObject(d.AmpSpin());
+    d.AmpSpin()->GetEventHandler()->ProcessEvent(up);
+    EXPECT_NEAR(std::pow(10.0, 0.02 * 0.05), d.Model().GetBand(0).amplitude, 1e-12);
+    EXPECT_EQ("0.02", d.AmpEdit()->GetValue());
 
     // Typed text is only checked: out of range, Run says so and runs nothing.
     d.FreqEdit()->ChangeValue("30000");

@@ -315,6 +315,7 @@ TEST_F(ResponseDialogs, FewerFiltersTypedValuesTheOverloadLightAndTheActiveRate)
     enter.SetEventObject(d.Gain().Edit());
     d.Gain().Edit()->GetEventHandler()->ProcessEvent(enter);
     EXPECT_EQ(200, d.Model().GainTenths());
+    const auto pressed = std::chrono::steady_clock::now();  // the lamp's timer starts after this
     Click(d.FindWindow(wxID_OK));
     EXPECT_FALSE(v.Doc().Model().GetDestPath().empty());
     Pump(100);
@@ -324,9 +325,8 @@ TEST_F(ResponseDialogs, FewerFiltersTypedValuesTheOverloadLightAndTheActiveRate)
         dc.GetPixel(5, 5, &c);
     }
     EXPECT_EQ(wxColour(255, 0, 0), c);
-    const auto lit = std::chrono::steady_clock::now();
     ASSERT_TRUE(PumpUntil([&] { return !d.Model().Overload().Lit(); }, 4000));
-    EXPECT_GE(std::chrono::steady_clock::now() - lit, std::chrono::milliseconds(1800));
+    EXPECT_GE(std::chrono::steady_clock::now() - pressed, std::chrono::milliseconds(2000));
     Pump(50);
     {
         wxClientDC dc(d.FindWindow(1343));
@@ -349,6 +349,9 @@ TEST_F(ResponseDialogs, TheAnalyzerShowsAPlayingToneInItsBandAndKeepsItsSettings
     const auto tone = Tone(3 * rate, 1000, rate, 16000);
     test::WriteWave(File("tone.wav"), 1, rate, tone);
     KorviView& v = OpenSource(File("tone.wav"));
+    // Whatever an earlier run left: the analyzer's own defaults.
+    (void)App().Settings().DeleteKey("Spectrum", "Range");
+    (void)App().Settings().DeleteKey("Spectrum", "NumBands");
     Command(kCmdSpectrumAnalyzer);
     SpectrumWindow* w = SpectrumWindow::Current();
     ASSERT_NE(nullptr, w);
@@ -410,6 +413,7 @@ TEST_F(ResponseDialogs, TheAnalyzerShowsAPlayingToneInItsBandAndKeepsItsSettings
     EXPECT_GE(bestX, std::floor(xOf((2 * bin - 1) * step)) - 1);
     EXPECT_LE(bestX, std::ceil(xOf(2 * bin * step)) + 1);
     // Its height: the level on the -100..0 dB axis.
+    EXPECT_EQ(-100.0, w->Analyzer().LevelAxis().min);
     const double level = points[peak].level;
     EXPECT_NEAR(bestY, plot.bottom - (level + 100) * plot.Height() / 100.0, 1.5);
     // Previews feed it too.

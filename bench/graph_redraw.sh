@@ -10,7 +10,7 @@ ninja -C "$GUI_BUILD" korvi_gui >/dev/null
 prog="$BENCH_DIR/graph_redraw"
 libs=("$GUI_BUILD/libkorvi_gui.a")
 for l in commands operations restoration effects formats edits document view audio engine presets wavefile graphs dsp platform; do
-    [ -f "$GUI_BUILD/libkorvi_$l.a" ] && libs+=("$GUI_BUILD/libkorvi_$l.a")
+    if [ -f "$GUI_BUILD/libkorvi_$l.a" ]; then libs+=("$GUI_BUILD/libkorvi_$l.a"); fi
 done
 # shellcheck disable=SC2046
 g++ -std=c++20 -O2 -ffp-contract=off -I"$KORVI_ROOT/src" $(wx-config --cxxflags core,base) \

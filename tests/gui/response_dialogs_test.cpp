@@ -318,21 +318,18 @@ TEST_F(ResponseDialogs, FewerFiltersTypedValuesTheOverloadLightAndTheActiveRate)
     const auto pressed = std::chrono::steady_clock::now();  // the lamp's timer starts after this
     Click(d.FindWindow(wxID_OK));
     EXPECT_FALSE(v.Doc().Model().GetDestPath().empty());
-    Pump(100);
-    wxColour c;
-    {
+    // The lamp as it is on screen, with the dialog in front of the analyzer.
+    d.Raise();
+    auto lamp = [&] {
+        wxColour c;
         wxClientDC dc(d.FindWindow(1343));
         dc.GetPixel(5, 5, &c);
-    }
-    EXPECT_EQ(wxColour(255, 0, 0), c);
+        return c;
+    };
+    EXPECT_TRUE(PumpUntil([&] { return lamp() == wxColour(255, 0, 0); }, 1500)) << lamp().GetAsString();
     ASSERT_TRUE(PumpUntil([&] { return !d.Model().Overload().Lit(); }, 4000));
     EXPECT_GE(std::chrono::steady_clock::now() - pressed, std::chrono::milliseconds(2000));
-    Pump(50);
-    {
-        wxClientDC dc(d.FindWindow(1343));
-        dc.GetPixel(5, 5, &c);
-    }
-    EXPECT_EQ(wxColour(128, 128, 128), c);
+    EXPECT_TRUE(PumpUntil([&] { return lamp() == wxColour(128, 128, 128); }, 1500)) << lamp().GetAsString();
 
     // Another window in front: its rate sets the equalizer's frequency axis,
     // and the analyzer takes its rate and channels.

@@ -167,6 +167,13 @@ bool KorviView::OnClose(bool deleteWindow) {
     return true;
 }
 
+void KorviView::OnActivateView(bool, wxView*, wxView*) { ActiveViewChanges().Emit(); }
+
+platform::Signal<>& ActiveViewChanges() {
+    static platform::Signal<> changes;
+    return changes;
+}
+
 std::string KorviView::Title() const {
     const std::string& path = static_cast<KorviDocument*>(GetDocument())->Model().GetPathName();
     const auto slash = path.find_last_of('/');
@@ -202,7 +209,7 @@ bool IsImplemented(int id) {
     case kCmdPlayStopToggle: case kCmdPauseKey: case kCmdPlayWithinMarkers: case kCmdPlayFromHere:
     case kCmdAddMarker: case kCmdAddMarkerHere: case kCmdDeleteMarker: case kCmdClearAllMarkers:
     case kCmdHighlightMarkedArea: case kCmdZoomToMarkers: case kCmdSetMarkersToSelection: case kCmdQuantizeForCd:
-    case kCmdChopFile: case kCmdGainNormalize: case kCmdZoomIn: case kCmdZoomOut: case kCmdSyncFiles:
+    case kCmdChopFile: case kCmdGainNormalize: case kCmdZoomIn: case kCmdZoomOut: case kCmdSyncFiles: case kCmdSpectrumAnalyzer:
     case kCmdSelectSourcePane: case kCmdSelectDestPane: case kCmdPageDown: case kCmdPageUp:
     case kCmdNudgeEndLeft: case kCmdNudgeEndRight: case kCmdNudgeStartLeft: case kCmdNudgeStartRight:
     case kCmdExportDestination: case kCmdWriteCueSheet: case kCmdResample: case kCmdReadCueSheet:

@@ -105,6 +105,7 @@ public:
     void OnDraw(wxDC*) override {}
     void OnUpdate(wxView* sender, wxObject* hint) override;
     bool OnClose(bool deleteWindow) override;
+    void OnActivateView(bool activate, wxView* activeView, wxView* deactiveView) override;
 
     // Loads the source into the panes; false closes the window.
     bool InitialUpdate();
@@ -132,6 +133,10 @@ private:
     platform::Subscription docSub_, paneSub_, settingsSub_, playbackSub_;
     wxDECLARE_DYNAMIC_CLASS(KorviView);
 };
+
+// A document window came to the front or went: windows that follow the
+// active file's format look again.
+platform::Signal<>& ActiveViewChanges();
 
 // Every command this window carries out; the others stay greyed out.
 bool IsImplemented(int id);

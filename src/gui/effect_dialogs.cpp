@@ -25,6 +25,7 @@
 #include "gui/curve_dialogs.h"
 #include "gui/doc_view.h"
 #include "gui/main_frame.h"
+#include "gui/paragraphic_dialog.h"
 #include "gui/run_operation.h"
 #include "gui/valve_dialog.h"
 #include "gui/wx_platform.h"
@@ -732,6 +733,7 @@ const std::map<int, DialogEntry>& Entries() {
         m[kCmdReverb] = {kCmdReverb, [](wxWindow* p, int) -> EffectDialog* { return new ReverbDialog(p); }};
         m[kCmdValve] = {kCmdValve, [](wxWindow* p, int) -> EffectDialog* { return new ValveDialog(p); }};
         m[kCmdChangeSpeed] = {kCmdChangeSpeed, [](wxWindow* p, int) -> EffectDialog* { return new ChangeSpeedDialog(p); }};
+        m[kCmdParagraphicEq] = {kCmdParagraphicEq, [](wxWindow* p, int) { return MakeParagraphicDialog(p); }};
         auto crossfade = [](wxWindow* p, int command) -> EffectDialog* {
             return new CrossfadeDialog(p, command == kCmdPasteCrossfade);
         };

@@ -2,6 +2,7 @@
 #include "gui/playlist_window.h"
 #include "gui/record_window.h"
 #include "gui/shell_dialogs.h"
+#include "gui/spectrum_window.h"
 
 #include <wx/dnd.h>
 #include <wx/filename.h>
@@ -274,6 +275,7 @@ bool CMainFrame::Dispatch(int id, KorviView* view) {
     case kCmdViewPlayToolbar: ToggleBar(Toolbar::Play); return true;
     case kCmdOpenPlaylist: PlaylistWindow::Open(this); return true;
     case kCmdRecordFile: RecordWindow::Open(this); return true;
+    case kCmdSpectrumAnalyzer: SpectrumWindow::Open(this); return true;
     case kCmdPreferences: App().ShowPreferences(); return true;
     case kCmdDeviceSelection: App().ShowDeviceSelection(); return true;
     case kCmdDeleteFiles: App().DeleteFiles(); return true;

@@ -6,6 +6,7 @@
 #include <new>
 
 #include "dsp/constants.h"
+#include "graphs/response_graph.h"
 #include "platform/prompter.h"
 #include "platform/settings.h"
 #include "restoration/fft.h"
@@ -154,7 +155,8 @@ SpectrumPoint SpectrumAnalyzer::Clamped(const SpectrumPoint& p) const {
 }
 
 double SpectrumAnalyzer::FrequencyToX(double f, double left, double width) const {
-    return left + (std::log10(f) - std::log10(10.0)) * width / (std::log10(rate_ / 2.0) - std::log10(10.0));
+    const Axis axis = FrequencyAxis();
+    return graphs::LogScale{axis.min, axis.max}.ToPixel(f, left, width);
 }
 
 }  // namespace korvi::restoration

@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "graphs/level_meter.h"
+
 namespace korvi::platform {
 class IniFile;
 class Prompter;
@@ -83,9 +85,7 @@ public:
     // Logarithmic frequency axis from 10 Hz: pixel x for frequency f.
     double FrequencyToX(double f, double left, double width) const;
     // Height of a level meter's green part for a frame of the given height.
-    static int MeterFill(int frameHeight, int peak) {
-        return static_cast<int>(static_cast<int64_t>(frameHeight) * peak / 32767);
-    }
+    static int MeterFill(int frameHeight, int peak) { return graphs::MeterFill(frameHeight, peak); }
 
 private:
     void RestartAverage();

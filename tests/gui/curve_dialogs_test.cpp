@@ -19,51 +19,12 @@
 #include "engine/audio_state.h"
 #include "engine/run_state.h"
 #include "gui/curve_dialogs.h"
-#include "gui_support.h"
+#include "dialog_support.h"
 
 namespace korvi::gui {
 namespace {
 
 using namespace commands;
-
-void Choose(wxRadioButton* radio) {
-    radio->SetValue(true);
-    wxCommandEvent e(wxEVT_RADIOBUTTON, radio->GetId());
-    e.SetEventObject(radio);
-    e.SetInt(1);
-    radio->GetEventHandler()->ProcessEvent(e);
-}
-void Select(wxChoice* choice, int index) {
-    choice->SetSelection(index);
-    wxCommandEvent e(wxEVT_CHOICE, choice->GetId());
-    e.SetEventObject(choice);
-    e.SetInt(index);
-    choice->GetEventHandler()->ProcessEvent(e);
-}
-void Type(SliderEditPair& pair, const wxString& text) {
-    pair.Edit()->SetValue(text);
-    wxCommandEvent e(wxEVT_TEXT_ENTER, pair.Edit()->GetId());
-    e.SetEventObject(pair.Edit());
-    pair.Edit()->GetEventHandler()->ProcessEvent(e);
-}
-void Click(wxWindow* w) {
-    ASSERT_NE(nullptr, w);
-    wxCommandEvent e(wxEVT_BUTTON, w->GetId());
-    e.SetEventObject(w);
-    w->GetEventHandler()->ProcessEvent(e);
-}
-
-void SelectPreset(wxWindow& dialog, const wxString& name) {
-    auto* combo = dynamic_cast<wxChoice*>(dialog.FindWindow(kIdPresetCombo));
-    ASSERT_NE(nullptr, combo);
-    const int index = combo->FindString(name, true);
-    ASSERT_NE(wxNOT_FOUND, index) << name;
-    combo->SetSelection(index);
-    wxCommandEvent e(wxEVT_CHOICE, combo->GetId());
-    e.SetEventObject(combo);
-    e.SetInt(index);
-    combo->GetEventHandler()->ProcessEvent(e);
-}
 
 // The control drawn into a bitmap, as its paint handler draws it.
 wxImage Render(const CurveEditorControl& c) {
@@ -125,15 +86,8 @@ std::string DB(int hundredths) {
     return text;
 }
 
-class CurveDialogs : public Gui {
+class CurveDialogs : public DialogTest {
 protected:
-    void TearDown() override {
-        if (ticker_) ticker_->Stop();
-        if (EffectDialog* d = EffectDialog::Find(kCmdChangeSpeed)) d->CloseButton();
-        Pump(50);
-        gSession->backend.Config().pace = audio::Pace::AtOnce;
-        Gui::TearDown();
-    }
     // Presses the left button at from, moves in steps to to, releases.
     void Drag(CurveEditorControl& c, wxPoint from, wxPoint to) {
         c.GetParent()->Raise();
@@ -153,7 +107,6 @@ protected:
         EXPECT_TRUE(PumpUntil([&] { return c.Dragging() < 0; }));
         Pump(50);
     }
-    std::unique_ptr<wxTimer> ticker_;
 };
 
 TEST_F(CurveDialogs, GainChangeCurveDraggedOnTheGraphAppliesWhatKorviBatchApplies) {

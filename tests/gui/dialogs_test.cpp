@@ -28,7 +28,7 @@
 #include "engine/run_state.h"
 #include "gui/effect_dialogs.h"
 #include "gui/progress_window.h"
-#include "gui_support.h"
+#include "dialog_support.h"
 #include "platform/settings.h"
 #include "presets/preset_store.h"
 #include "support/tmpfs_mount.h"
@@ -39,53 +39,6 @@ namespace {
 
 using namespace commands;
 
-// --- driving controls as a user's input would
-
-void Click(wxWindow* w) {
-    ASSERT_NE(nullptr, w);
-    wxCommandEvent e(wxEVT_BUTTON, w->GetId());
-    e.SetEventObject(w);
-    w->GetEventHandler()->ProcessEvent(e);
-}
-void Check(wxCheckBox* box, bool on) {
-    box->SetValue(on);
-    wxCommandEvent e(wxEVT_CHECKBOX, box->GetId());
-    e.SetEventObject(box);
-    e.SetInt(on ? 1 : 0);
-    box->GetEventHandler()->ProcessEvent(e);
-}
-void Choose(wxRadioButton* radio) {
-    radio->SetValue(true);
-    wxCommandEvent e(wxEVT_RADIOBUTTON, radio->GetId());
-    e.SetEventObject(radio);
-    e.SetInt(1);
-    radio->GetEventHandler()->ProcessEvent(e);
-}
-// Types text into the pair's edit box and presses Enter.
-void Type(SliderEditPair& pair, const wxString& text) {
-    pair.Edit()->SetValue(text);
-    wxCommandEvent e(wxEVT_TEXT_ENTER, pair.Edit()->GetId());
-    e.SetEventObject(pair.Edit());
-    pair.Edit()->GetEventHandler()->ProcessEvent(e);
-}
-// Drags the pair's thumb to a position (0 top .. 10000 bottom).
-void MoveThumb(SliderEditPair& pair, int position) {
-    pair.Slider()->SetValue(position);
-    wxScrollEvent e(wxEVT_SCROLL_THUMBTRACK, pair.Slider()->GetId(), position, wxVERTICAL);
-    e.SetEventObject(pair.Slider());
-    pair.Slider()->GetEventHandler()->ProcessEvent(e);
-}
-void SelectPreset(EffectDialog& d, const std::string& name) {
-    auto* combo = dynamic_cast<wxChoice*>(d.FindWindow(kIdPresetCombo));
-    ASSERT_NE(nullptr, combo);
-    const int index = combo->FindString(name, true);
-    ASSERT_NE(wxNOT_FOUND, index) << name;
-    combo->SetSelection(index);
-    wxCommandEvent e(wxEVT_CHOICE, combo->GetId());
-    e.SetEventObject(combo);
-    e.SetInt(index);
-    combo->GetEventHandler()->ProcessEvent(e);
-}
 template <class T>
 T* Find(wxWindow& parent, const wxString& label) {
     for (wxWindow* w : parent.GetChildren()) {
@@ -110,59 +63,24 @@ std::string Join(const std::vector<int>& v) {
     return s;
 }
 
-class Dialogs : public Gui {
+class Dialogs : public DialogTest {
 protected:
-    void TearDown() override {
-        // Every dialog goes: idle, its Close closes it.
-        for (int kind : DialogController::OpenKinds())
-            if (EffectDialog* d = EffectDialog::Find(kind)) d->CloseButton();
-        if (ticker_) ticker_->Stop();
-        Pump(50);
-        engine::gRun.bypass = 0;
-        gSession->backend.Config().pace = audio::Pace::AtOnce;
-        Gui::TearDown();
-    }
     EffectDialog& Open(int command) {
         Command(command);
         EffectDialog* d = EffectDialog::Find(KindOf(command));
         if (!d) throw std::runtime_error("command " + std::to_string(command) + " opened no dialog");
         return *d;
     }
-    std::string Config() const { return gSession->root + "/config"; }
     // korvi-batch run over the same source with the dialog's values; its output.
     std::vector<uint8_t> Batch(const std::string& op, const std::string& values, const std::string& source,
                                const std::string& extra = "") {
-        const std::string out = File("batch-" + op + ".wav");
-        std::remove(out.c_str());
-        test::BatchSetting setting;
-        setting.configDir = Config();
-        std::string log;
-        const int rc = test::RunBatch("apply " + op + " --values " + values + " --yes " + extra + " " +
-                                          test::ShellQuote(source) + " " + test::ShellQuote(out),
-                                      setting, &log);
-        EXPECT_EQ(0, rc) << log;
-        return Bytes(out);
+        return BatchApply(op + " --values " + values + (extra.empty() ? "" : " " + extra), source);
     }
     std::vector<uint8_t> Destination(KorviView& v) {
         const std::string dest = v.Doc().Model().GetDestPath();
         EXPECT_FALSE(dest.empty());
         return Bytes(dest);
     }
-    // Plays the preview in steps of 4096 bytes from the window's own pump
-    // (a timer, so the engine's queue of posted events stays finite);
-    // step(played) runs after each and returns false to end the playing.
-    void ManualPlayback(std::function<bool(uint64_t)> step) {
-        auto& backend = gSession->backend;
-        backend.Config().pace = audio::Pace::Manual;
-        ticker_ = std::make_unique<wxTimer>();
-        ticker_->Bind(wxEVT_TIMER, [this, &backend, step](wxTimerEvent&) {
-            if (engine::gAudioState != engine::kAudioPlaying || !backend.LastOutput()) return;
-            backend.Consume(4096);
-            if (!step(backend.LastOutput()->Bytes().size())) ticker_->Stop();
-        });
-        ticker_->Start(2);
-    }
-    std::unique_ptr<wxTimer> ticker_;
 };
 
 // The seven variants of the Filter dialog, run from the Restoration menu's

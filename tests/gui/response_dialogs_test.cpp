@@ -22,28 +22,13 @@
 #include "gui/paragraphic_dialog.h"
 #include "gui/response_graph_control.h"
 #include "gui/spectrum_window.h"
-#include "gui_support.h"
+#include "dialog_support.h"
 #include "platform/settings.h"
 
 namespace korvi::gui {
 namespace {
 
 using namespace commands;
-
-void Click(wxWindow* w) {
-    ASSERT_NE(nullptr, w);
-    wxCommandEvent e(wxEVT_BUTTON, w->GetId());
-    e.SetEventObject(w);
-    w->GetEventHandler()->ProcessEvent(e);
-}
-
-void Choose(wxChoice* choice, int index) {
-    choice->SetSelection(index);
-    wxCommandEvent e(wxEVT_CHOICE, choice->GetId());
-    e.SetEventObject(choice);
-    e.SetInt(index);
-    choice->GetEventHandler()->ProcessEvent(e);
-}
 
 // The window drawn into a bitmap of its size, as its paint handler draws it.
 wxImage Render(ResponseGraphControl& graph) {
@@ -82,17 +67,13 @@ std::string List(const std::vector<double>& values) {
     return s;
 }
 
-class ResponseDialogs : public Gui {
+class ResponseDialogs : public DialogTest {
 protected:
     void TearDown() override {
         if (ticker_) ticker_->Stop();
         audio::StopOutput();
         if (auto* w = SpectrumWindow::Current()) w->CloseWindow();
-        for (int kind : DialogController::OpenKinds())
-            if (EffectDialog* d = EffectDialog::Find(kind)) d->CloseButton();
-        gSession->backend.Config().pace = audio::Pace::AtOnce;
-        Pump(50);
-        Gui::TearDown();
+        DialogTest::TearDown();
     }
     ParagraphicDialog& OpenParagraphic() {
         Command(kCmdParagraphicEq);
@@ -100,33 +81,9 @@ protected:
         if (!d) throw std::runtime_error("no Paragraphic Equalizer");
         return *d;
     }
-    std::string Config() const { return gSession->root + "/config"; }
     std::vector<uint8_t> Batch(const std::string& args, const std::string& source) {
-        const std::string out = File("batch.wav");
-        std::remove(out.c_str());
-        test::BatchSetting setting;
-        setting.configDir = Config();
-        std::string log;
-        const int rc = test::RunBatch("apply paragraphic-eq --yes " + args + " " + test::ShellQuote(source) + " " +
-                                          test::ShellQuote(out),
-                                      setting, &log);
-        EXPECT_EQ(0, rc) << log;
-        return Bytes(out);
+        return BatchApply("paragraphic-eq " + args, source);
     }
-    // Plays the preview in steps of 4096 bytes from a timer of the window's
-    // own pump; step(played) returns false to end the playing.
-    void ManualPlayback(std::function<bool(uint64_t)> step) {
-        auto& backend = gSession->backend;
-        backend.Config().pace = audio::Pace::Manual;
-        ticker_ = std::make_unique<wxTimer>();
-        ticker_->Bind(wxEVT_TIMER, [this, &backend, step](wxTimerEvent&) {
-            if (engine::gAudioState != engine::kAudioPlaying || !backend.LastOutput()) return;
-            backend.Consume(4096);
-            if (!step(backend.LastOutput()->Bytes().size())) ticker_->Stop();
-        });
-        ticker_->Start(2);
-    }
-    std::unique_ptr<wxTimer> ticker_;
     // Presses at a window's pixel, moves in steps to another and lets go.
     void DragOn(wxWindow& w, wxPoint from, wxPoint to) {
         wxUIActionSimulator sim;
@@ -214,7 +171,7 @@ TEST_F(ResponseDialogs, DraggingAParagraphicNodeSetsItsBandAndTheRunIsKorviBatch
     EXPECT_EQ(1.0, d.Model().GetBand(5).amplitude);
     EXPECT_EQ(node.y, g.NodePixel(5).y);
     auto* combo = dynamic_cast<wxChoice*>(d.FindWindow(kIdPresetCombo));
-    Choose(combo, combo->FindString("Boost"));
+    Select(combo, combo->FindString("Boost"));
     EXPECT_NEAR(d.Model().GetBand(5).frequency, wantF, wantF * 1e-5);
     EXPECT_EQ(to.y, g.NodePixel(5).y);
     Click(d.FindWindow(wxID_OK));
@@ -425,7 +382,7 @@ TEST_F(ResponseDialogs, TheAnalyzerShowsAPlayingToneInItsBandAndKeepsItsSettings
 
     // Settings go on close and come back on opening; a stored band count
     // past the list opens with 1024.
-    Choose(w->Bands(), 2);
+    Select(w->Bands(), 2);
     EXPECT_EQ(256, w->Analyzer().Bands());
     w->Range()->SetSelection(1);
     w->CloseWindow();

@@ -17,7 +17,7 @@
 #include "engine/audio_state.h"
 #include "engine/run_state.h"
 #include "gui/valve_dialog.h"
-#include "gui_support.h"
+#include "dialog_support.h"
 #include "platform/settings.h"
 #include "presets/preset_store.h"
 
@@ -26,40 +26,6 @@ namespace {
 
 using namespace commands;
 
-void Click(wxWindow* w) {
-    ASSERT_NE(nullptr, w);
-    wxCommandEvent e(wxEVT_BUTTON, w->GetId());
-    e.SetEventObject(w);
-    w->GetEventHandler()->ProcessEvent(e);
-}
-void Check(wxCheckBox* box, bool on) {
-    box->SetValue(on);
-    wxCommandEvent e(wxEVT_CHECKBOX, box->GetId());
-    e.SetEventObject(box);
-    e.SetInt(on ? 1 : 0);
-    box->GetEventHandler()->ProcessEvent(e);
-}
-void Choose(wxRadioButton* radio) {
-    radio->SetValue(true);
-    wxCommandEvent e(wxEVT_RADIOBUTTON, radio->GetId());
-    e.SetEventObject(radio);
-    e.SetInt(1);
-    radio->GetEventHandler()->ProcessEvent(e);
-}
-void Type(SliderEditPair& pair, const wxString& text) {
-    pair.Edit()->SetValue(text);
-    wxCommandEvent e(wxEVT_TEXT_ENTER, pair.Edit()->GetId());
-    e.SetEventObject(pair.Edit());
-    pair.Edit()->GetEventHandler()->ProcessEvent(e);
-}
-void MoveThumb(SliderEditPair& pair, int position) {
-    pair.Slider()->SetValue(position);
-    wxScrollEvent e(wxEVT_SCROLL_THUMBTRACK, pair.Slider()->GetId(), position, wxVERTICAL);
-    e.SetEventObject(pair.Slider());
-    pair.Slider()->GetEventHandler()->ProcessEvent(e);
-}
-
-// Shown controls of the dialog that overlap one another or stick out of it.
 std::vector<std::string> Overlaps(wxWindow& d) {
     std::vector<std::string> found;
     std::vector<wxWindow*> shown;
@@ -78,16 +44,8 @@ std::vector<std::string> Overlaps(wxWindow& d) {
     return found;
 }
 
-class Valve : public Gui {
+class Valve : public DialogTest {
 protected:
-    void TearDown() override {
-        if (ValveDialog* d = Find()) d->CloseButton();
-        if (ticker_) ticker_->Stop();
-        Pump(50);
-        engine::gRun.bypass = 0;
-        gSession->backend.Config().pace = audio::Pace::AtOnce;
-        Gui::TearDown();
-    }
     static ValveDialog* Find() { return dynamic_cast<ValveDialog*>(EffectDialog::Find(kCmdValve)); }
     ValveDialog& Open() {
         Command(kCmdValve);
@@ -96,32 +54,9 @@ protected:
         Pump(100);
         return *d;
     }
-    std::string Config() const { return gSession->root + "/config"; }
     std::vector<uint8_t> Batch(const std::string& values, const std::string& source) {
-        const std::string out = File("batch-valve.wav");
-        std::remove(out.c_str());
-        test::BatchSetting setting;
-        setting.configDir = Config();
-        std::string log;
-        const int rc = test::RunBatch("apply valve --values " + values + " --yes " + test::ShellQuote(source) + " " +
-                                          test::ShellQuote(out),
-                                      setting, &log);
-        EXPECT_EQ(0, rc) << log;
-        return Bytes(out);
+        return BatchApply("valve --values " + values, source);
     }
-    // Plays a preview 4096 bytes at a time from the window's own pump.
-    void ManualPlayback(std::function<bool(uint64_t)> step) {
-        auto& backend = gSession->backend;
-        backend.Config().pace = audio::Pace::Manual;
-        ticker_ = std::make_unique<wxTimer>();
-        ticker_->Bind(wxEVT_TIMER, [this, &backend, step](wxTimerEvent&) {
-            if (engine::gAudioState != engine::kAudioPlaying || !backend.LastOutput()) return;
-            backend.Consume(4096);
-            if (!step(backend.LastOutput()->Bytes().size())) ticker_->Stop();
-        });
-        ticker_->Start(2);
-    }
-    std::unique_ptr<wxTimer> ticker_;
 };
 
 TEST_F(Valve, SimpleAndAdvancedLayoutsAndARunAsKorviBatchRunsIt) {

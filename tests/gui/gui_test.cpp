@@ -195,12 +195,15 @@ TEST_F(Gui, MarkersDragDoubleClickAndZoomBoxWithTheMouse) {
     // A double click between the markers selects what lies between them.
     // A machine loaded by sanitizers can stretch the two clicks past the
     // toolkit's double-click time; a user would click again, and so do we.
+    // The window in front first: the simulated mouse goes to whatever is on top.
+    v.GetFrame()->Raise();
+    Pump(200);
     wxUIActionSimulator sim;
-    for (int attempt = 0; attempt < 3 && pane.SelStart() != 4000; ++attempt) {
+    for (int attempt = 0; attempt < 6 && pane.SelStart() != 4000; ++attempt) {
         sim.MouseMove(v.Canvas()->ClientToScreen(wxPoint(pane.PixelOf(8000), y)));
         Pump(100);
         sim.MouseDblClick();
-        Pump(300);
+        PumpUntil([&] { return pane.SelStart() == 4000; }, 600);
     }
     EXPECT_EQ(4000u, pane.SelStart());
     EXPECT_EQ(12000u, pane.SelEnd());

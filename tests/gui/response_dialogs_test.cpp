@@ -329,15 +329,17 @@ TEST_F(ResponseDialogs, TheAnalyzerShowsAPlayingToneInItsBandAndKeepsItsSettings
     const graphs::PixelRect plot = w->Plot().Geometry().Plot();
     // The meter: green from the bottom to the peak's share, black above.
     const wxSize meterSize = w->Meter(0)->GetClientSize();
-    Pump(100);
-    wxColour bottom, top;
-    {
+    auto meterPixel = [&](int y) {
+        wxColour c;
         wxClientDC dc(w->Meter(0));
-        dc.GetPixel(meterSize.x / 2, meterSize.y - 2, &bottom);
-        dc.GetPixel(meterSize.x / 2, 2, &top);
-    }
-    EXPECT_EQ(wxColour(0, 255, 0), bottom);
-    EXPECT_EQ(wxColour(0, 0, 0), top);
+        dc.GetPixel(meterSize.x / 2, y, &c);
+        return c;
+    };
+    // Read from the screen: a machine busy with sanitizers may paint late.
+    w->Meter(0)->Refresh();
+    EXPECT_TRUE(PumpUntil([&] { return meterPixel(meterSize.y - 2) == wxColour(0, 255, 0); }, 3000))
+        << meterPixel(meterSize.y - 2).GetAsString();
+    EXPECT_EQ(wxColour(0, 0, 0), meterPixel(2));
     Command(kCmdStop);
 
     // The strongest point: one of the two that hold the transform bin of 1 kHz.

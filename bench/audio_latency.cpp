@@ -23,9 +23,10 @@
 #include "platform/settings.h"
 #include "wavefile/block_stream.h"
 #include "wavefile/wave_file.h"
+#include "played_probe.h"
 
 using namespace korvi;
-using Clock = std::chrono::steady_clock;
+using namespace korvi::bench;
 
 namespace {
 
@@ -45,21 +46,6 @@ int LevelKernel(engine::KernelArgs& a) {
     return 1;
 }
 
-std::atomic<int16_t> gWanted{0};
-std::atomic<int64_t> gHeardAt{0};  // steady-clock ns when the wanted value was first played
-
-int64_t Now() { return std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now().time_since_epoch()).count(); }
-
-bool WriteSilence(const std::string& path, uint32_t seconds) {
-    wavefile::PcmWaveFormat f = wavefile::MakePcmFormat(2, 44100);
-    wavefile::WaveFile w;
-    if (wavefile::CreateWaveFile(nullptr, path, f, w, wavefile::kCreateNew) != 0) return false;
-    std::vector<uint8_t> zeros(f.nAvgBytesPerSec, 0);
-    for (uint32_t s = 0; s < seconds; ++s)
-        if (w.io->Write(zeros.data(), zeros.size()) != static_cast<int64_t>(zeros.size())) return false;
-    return wavefile::FinishWaveFile(w, true) == 0 && w.Close() == 0;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -68,25 +54,12 @@ int main(int argc, char** argv) {
     if (!::mkdtemp(dirTemplate)) return 1;
     const std::string dir = dirTemplate;
     const std::string source = dir + "/silence.wav";
-    if (!WriteSilence(source, 60)) {
+    if (!bench::WriteLevelFile(source, 60, 0)) {
         std::fprintf(stderr, "cannot write %s\n", source.c_str());
         return 1;
     }
 
-    audio::VirtualConfig config;
-    config.pace = audio::Pace::RealTime;
-    config.onPlayed = [](const uint8_t* data, size_t bytes) {
-        const int16_t wanted = gWanted.load();
-        if (!wanted || gHeardAt.load()) return;
-        for (size_t i = 0; i + 1 < bytes; i += 2) {
-            int16_t v;
-            std::memcpy(&v, data + i, 2);
-            if (v == wanted) {
-                gHeardAt.store(Now());
-                return;
-            }
-        }
-    };
+    audio::VirtualConfig config = bench::ProbedRealTimeDevice();
     audio::VirtualBackend backend(config);
     audio::InstallAudio(&backend);
     audio::SetPreviewBufferCount(7);
@@ -95,7 +68,7 @@ int main(int argc, char** argv) {
     platform::QueueEventLoop loop;
     platform::CliPrompter prompter(platform::CliPrompter::Policy::No);
     platform::IniFile settings(dir + "/korvi.ini");
-    settings.WriteInt("KORVI", "LoopPreview", 1);
+    (void)settings.WriteInt("KORVI", "LoopPreview", 1);
     engine::Services services{loop, prompter, settings};
 
     std::vector<double> latencies;
@@ -124,7 +97,7 @@ int main(int argc, char** argv) {
     request.channelMode = engine::kStereoToStereo;
     request.params = {1000};
     request.source = source;
-    engine::RunOperationOnFiles(services, request);
+    (void)engine::RunOperationOnFiles(services, request);
     driver.join();
     audio::InstallAudio(nullptr);
     std::remove(source.c_str());

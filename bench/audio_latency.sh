@@ -6,12 +6,14 @@
 . "$KORVI_ROOT/scripts/common.sh"
 minutes="${1:-10}"
 bench_build
-ninja -C "$BENCH_BUILD" korvi_audio korvi_core >/dev/null
+ninja -C "$BENCH_BUILD" korvi_audio >/dev/null
+libs=()
+for l in audio engine presets wavefile platform; do libs+=("$BENCH_BUILD/libkorvi_$l.a"); done
 latency="$BENCH_DIR/audio_latency"
 # shellcheck disable=SC2046
 g++ -std=c++20 -O2 -ffp-contract=off -I"$KORVI_ROOT/src" $(wx-config --cxxflags base) \
     "$KORVI_ROOT/bench/audio_latency.cpp" -o "$latency" \
-    "$BENCH_BUILD/libkorvi_audio.a" "$BENCH_BUILD/libkorvi_core.a" \
+    -Wl,--start-group "${libs[@]}" -Wl,--end-group \
     $(wx-config --libs base) $(pkg-config --libs portaudio-2.0) -pthread
 "$latency" 8
 

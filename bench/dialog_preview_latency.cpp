@@ -29,28 +29,14 @@
 #include "presets/slider_edit.h"
 #include "restoration/conversion.h"
 #include "wavefile/wave_file.h"
+#include "played_probe.h"
 
 using namespace korvi;
-using Clock = std::chrono::steady_clock;
+using namespace korvi::bench;
 
 namespace {
 
 constexpr int16_t kLevel = 10000;
-std::atomic<int> gWanted{0};  // 0: nothing awaited
-std::atomic<int64_t> gHeardAt{0};
-
-int64_t Now() { return std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now().time_since_epoch()).count(); }
-
-bool WriteConstant(const std::string& path, uint32_t seconds) {
-    wavefile::PcmWaveFormat f = wavefile::MakePcmFormat(2, 44100);
-    wavefile::WaveFile w;
-    if (wavefile::CreateWaveFile(nullptr, path, f, w, wavefile::kCreateNew) != 0) return false;
-    std::vector<int16_t> block(f.nAvgBytesPerSec / 2, kLevel);
-    for (uint32_t s = 0; s < seconds; ++s)
-        if (w.io->Write(block.data(), block.size() * 2) != static_cast<int64_t>(block.size() * 2)) return false;
-    return wavefile::FinishWaveFile(w, true) == 0 && w.Close() == 0;
-}
-
 // The window's run command over one file pair.
 class Target final : public commands::RunTarget {
 public:
@@ -82,22 +68,9 @@ int main(int argc, char** argv) {
     if (!::mkdtemp(dirTemplate)) return 1;
     const std::string dir = dirTemplate;
     const std::string source = dir + "/level.wav";
-    if (!WriteConstant(source, 30)) return 1;
+    if (!bench::WriteLevelFile(source, 30, kLevel)) return 1;
 
-    audio::VirtualConfig config;
-    config.pace = audio::Pace::RealTime;
-    config.onPlayed = [](const uint8_t* data, size_t bytes) {
-        const int wanted = gWanted.load();
-        if (!wanted || gHeardAt.load()) return;
-        for (size_t i = 0; i + 1 < bytes; i += 2) {
-            int16_t v;
-            std::memcpy(&v, data + i, 2);
-            if (v == wanted) {
-                gHeardAt.store(Now());
-                return;
-            }
-        }
-    };
+    audio::VirtualConfig config = bench::ProbedRealTimeDevice();
     audio::VirtualBackend backend(config);
     audio::InstallAudio(&backend);
     audio::SetPreviewBufferCount(7);

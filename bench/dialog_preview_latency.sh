@@ -6,7 +6,7 @@ bench_build
 ninja -C "$BENCH_BUILD" korvi_commands korvi_operations >/dev/null
 prog="$BENCH_DIR/dialog_preview_latency"
 libs=()
-for l in commands operations restoration effects edits document view audio engine presets wavefile platform; do
+for l in commands operations restoration effects edits document view audio engine presets wavefile graphs platform; do
     libs+=("$BENCH_BUILD/libkorvi_$l.a")
 done
 # shellcheck disable=SC2046

@@ -46,14 +46,6 @@ bool SameFile(const std::string& a, const std::string& b) {
     return std::filesystem::equivalent(a, b, ec) && !ec;
 }
 
-// An existing output is replaced only when the user says so.
-bool MayReplace(platform::Prompter& prompter, const std::string& path) {
-    std::error_code ec;
-    if (!std::filesystem::exists(path, ec)) return true;
-    return prompter.Ask("The destination file alreadys exists, do you want to overwrite " + path, "File exists",
-                        platform::Buttons::YesNo, platform::Icon::Question) == platform::Answer::Yes;
-}
-
 volatile std::sig_atomic_t gInterrupted = 0;
 
 const char* const kImportUsage = "korvi-batch import IN OUT.wav [--rate R] [--yes | --no]";
@@ -98,7 +90,7 @@ int CmdImport(int argc, char** argv) {
         return Usage("IN and OUT.wav are the same file; the copy needs a name of its own", kImportUsage);
     platform::CliPrompter prompter(words.policy);
     if (!CheckOutputPath(prompter, out, "Cannot write the working copy " + out, "Import")) return kExitOutput;
-    if (!MayReplace(prompter, out)) {
+    if (!formats::MayReplace(prompter, out)) {
         Say("cancelled; " + out + " was left as it was");
         return kExitCancelled;
     }
@@ -130,7 +122,7 @@ int CmdImport(int argc, char** argv) {
 int ExportOne(platform::Prompter& prompter, const std::string& in, const std::string& out,
               const std::vector<formats::Tag>& tags) {
     if (!CheckOutputPath(prompter, out, "Cannot write " + out, "Export")) return kExitOutput;
-    if (!MayReplace(prompter, out)) {
+    if (!formats::MayReplace(prompter, out)) {
         Say("cancelled; " + out + " was left as it was");
         return kExitCancelled;
     }

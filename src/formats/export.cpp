@@ -172,6 +172,13 @@ std::vector<TrackExport> PlanTrackExports(const std::vector<std::string>& files,
     return plan;
 }
 
+bool MayReplace(platform::Prompter& prompter, const std::string& path) {
+    std::error_code ec;
+    if (!fs::exists(path, ec)) return true;
+    return prompter.Ask("The destination file alreadys exists, do you want to overwrite " + path, "File exists",
+                        platform::Buttons::YesNo, platform::Icon::Question) == platform::Answer::Yes;
+}
+
 AlbumResult ExportTracks(const std::vector<TrackExport>& plan, const std::string& folder, platform::Prompter& prompter,
                          const std::function<void(const TrackExport&)>& written) {
     AlbumResult result;
@@ -182,17 +189,13 @@ AlbumResult ExportTracks(const std::vector<TrackExport>& plan, const std::string
         return result;
     }
     for (const auto& t : plan) {
-        if (fs::exists(t.out, ec)) {
-            if (fs::equivalent(t.in, t.out, ec)) {
-                result.error = t.in + " would be written over itself";
-                return result;
-            }
-            if (prompter.Ask("The destination file alreadys exists, do you want to overwrite " + t.out, "File exists",
-                             platform::Buttons::YesNo, platform::Icon::Question) != platform::Answer::Yes) {
-                result.cancelled = true;
-                result.error.clear();
-                return result;
-            }
+        if (fs::equivalent(t.in, t.out, ec)) {
+            result.error = t.in + " would be written over itself";
+            return result;
+        }
+        if (!MayReplace(prompter, t.out)) {
+            result.cancelled = true;
+            return result;
         }
         const ExportResult one = ExportWave(t.in, t.out, t.tags);
         if (!one.ok) {

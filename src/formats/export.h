@@ -34,6 +34,10 @@ struct ExportResult {
 // replaced only when the new file is complete.
 ExportResult ExportWave(const std::string& wav, const std::string& out, const std::vector<Tag>& tags);
 
+// An existing output is replaced only when the user says so; true when
+// path does not exist.
+bool MayReplace(platform::Prompter& prompter, const std::string& path);
+
 // An album handed on: each file of a play list (or each piece of a chopped
 // side, in file order) exported with its track number, its title (the file's
 // name) and the album's name, into one folder, as "NN Title.ext".

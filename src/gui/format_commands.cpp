@@ -40,12 +40,6 @@ const char* const kExportFilter =
     "FLAC (*.flac)|*.flac|Wave File (*.wav)|*.wav|AIFF (*.aiff)|*.aiff|Wave 64 (*.w64)|*.w64|"
     "Ogg Vorbis (*.ogg)|*.ogg|Opus (*.opus)|*.opus|MP3 (*.mp3)|*.mp3|All files (*.*)|*.*||";
 
-bool MayReplace(const std::string& path) {
-    if (!platform::FileExists(path)) return true;
-    return Prompts().Ask("The destination file alreadys exists, do you want to overwrite " + path, "File exists",
-                         platform::Buttons::YesNo, platform::Icon::Question) == platform::Answer::Yes;
-}
-
 formats::ImportReport ImportBusy(const std::string& path, uint32_t rate) {
     wxBusyCursor busy;
     formats::ImportOptions options;
@@ -80,7 +74,7 @@ void ExportDestination(KorviView& view) {
         if (!value) return;
         if (!value->empty()) tags.emplace_back(key, *value);
     }
-    if (!MayReplace(*out)) return;
+    if (!formats::MayReplace(Prompts(), *out)) return;
     wxBusyCursor busy;
     const formats::ExportResult result = formats::ExportWave(dest, *out, tags);
     if (!result.ok) Prompts().Message(result.error, "Export Destination", platform::Icon::Error);
@@ -145,7 +139,7 @@ void WriteCueSheet(KorviView& view) {
         return;
     }
     const std::string cue = formats::CueSheetPathFor(wav);
-    if (!MayReplace(cue)) return;
+    if (!formats::MayReplace(Prompts(), cue)) return;
     std::ofstream out(cue, std::ios::binary | std::ios::trunc);
     out << sheet;
     out.flush();
